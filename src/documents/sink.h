@@ -1,0 +1,40 @@
+#pragma once
+// What a document producer hands its work to: the document window and the
+// progress window. Commands take them as collaborators so tests can record.
+
+#include "common/clock.h"
+#include "common/dialogs.h"
+
+#include <QString>
+#include <functional>
+
+namespace tivolan::documents {
+
+class DocumentSink {
+public:
+    virtual ~DocumentSink() = default;
+    // Replaces the document window's text, enables copy and save, shows the window.
+    virtual void showDocument(const QString &text) = 0;
+};
+
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void showProgress() = 0;
+    virtual void setProgress(double percent) = 0; // 0 to 100
+    virtual void hideProgress() = 0;
+};
+
+// Everything a document command needs from its surroundings.
+struct CommandContext {
+    Dialogs &dialogs;
+    const Clock &clock;
+    QString folder;                         // the program folder, holding Mabase.mdb
+    DocumentSink &sink;
+    ProgressSink &progress;
+    std::function<void()> hideDashboard;    // may be empty
+    std::function<void()> showDashboard;    // may be empty
+    QString anneeScolaire;                  // the dashboard's school-year label
+};
+
+} // namespace tivolan::documents

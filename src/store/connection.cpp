@@ -1,0 +1,196 @@
+#include "connection.h"
+
+#include "collation.h"
+#include "schema.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+
+namespace tivolan::store {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("tivolan-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// Opens the file through a URI so that SQLite itself refuses to create it.
+QSqlDatabase openNamed(const QString &name, const QString &path, const char *mode)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    uri += QStringLiteral("?mode=") + QLatin1String(mode);
+    db.setDatabaseName(uri);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    return db;
+}
+
+void dropConnection(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// True when every table of the schema is there with its fields in order.
+bool hasOurSchema(QSqlDatabase &db, bool &notADatabase)
+{
+    notADatabase = false;
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        notADatabase = true;
+        return false;
+    }
+    for (const auto &table : schema()) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name))))
+            return false;
+        int i = 0;
+        while (q.next()) {
+            if (i >= table.fields.size())
+                return false;
+            if (q.value(1).toString() != table.fields[i].name)
+                return false;
+            ++i;
+        }
+        if (i != table.fields.size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+StoreError::StoreError(Kind k, QString p, QString d)
+    : std::runtime_error(d.isEmpty() ? p.toStdString() : (p + QStringLiteral(": ") + d).toStdString()),
+      kind(k), path(std::move(p)), detail(std::move(d))
+{
+}
+
+Connection::Connection(const QString &path) : name_(nextConnectionName()), path_(QDir::toNativeSeparators(path))
+{
+    if (!QFileInfo(path).isFile())
+        throw StoreError(StoreError::Missing, path_);
+    QSqlDatabase db = openNamed(name_, path, "rw");
+    if (!db.open()) {
+        const QString detail = db.lastError().text();
+        db = QSqlDatabase();
+        dropConnection(name_);
+        if (!QFileInfo::exists(path))
+            throw StoreError(StoreError::Missing, path_);
+        throw StoreError(StoreError::Failed, path_, detail);
+    }
+    bool notADatabase = false;
+    if (!hasOurSchema(db, notADatabase)) {
+        db = QSqlDatabase();
+        dropConnection(name_);
+        throw StoreError(StoreError::Foreign, path_);
+    }
+    if (!registerCollation(db)) {
+        db = QSqlDatabase();
+        dropConnection(name_);
+        throw StoreError(StoreError::Failed, path_, QStringLiteral("collation"));
+    }
+}
+
+Connection::~Connection() { dropConnection(name_); }
+
+QSqlDatabase Connection::db() const { return QSqlDatabase::database(name_, false); }
+
+QSqlQuery Connection::exec(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw StoreError(StoreError::Failed, path_, q.lastError().text());
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw StoreError(StoreError::Failed, path_, q.lastError().text());
+    return q;
+}
+
+void Connection::begin()
+{
+    if (!db().transaction())
+        throw StoreError(StoreError::Failed, path_, db().lastError().text());
+}
+
+void Connection::commit()
+{
+    if (!db().commit()) {
+        const QString detail = db().lastError().text();
+        db().rollback();
+        throw StoreError(StoreError::Failed, path_, detail);
+    }
+}
+
+void Connection::rollback() { db().rollback(); }
+
+void Connection::create(const QString &path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    if (QFileInfo::exists(path))
+        throw StoreError(StoreError::AlreadyExists, native);
+    const QString name = nextConnectionName();
+    {
+        QSqlDatabase db = openNamed(name, path, "rwc");
+        if (!db.open()) {
+            const QString detail = db.lastError().text();
+            db = QSqlDatabase();
+            dropConnection(name);
+            throw StoreError(StoreError::Failed, native, detail);
+        }
+        QString failure;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
+            failure = q.lastError().text();
+        if (failure.isEmpty() && !db.transaction())
+            failure = db.lastError().text();
+        for (const auto &table : schema()) {
+            if (!failure.isEmpty())
+                break;
+            if (!q.exec(createTableSql(table)))
+                failure = q.lastError().text();
+        }
+        if (failure.isEmpty() && !db.commit())
+            failure = db.lastError().text();
+        if (!failure.isEmpty())
+            db.rollback();
+        q = QSqlQuery();
+        db = QSqlDatabase();
+        dropConnection(name);
+        if (!failure.isEmpty())
+            throw StoreError(StoreError::Failed, native, failure);
+    }
+}
+
+QString describe(const StoreError &error)
+{
+    switch (error.kind) {
+    case StoreError::Missing:
+        return QStringLiteral("Le fichier \"%1\" est introuvable.").arg(error.path);
+    case StoreError::AlreadyExists:
+        return QStringLiteral("Le fichier \"%1\" existe déjà.").arg(error.path);
+    case StoreError::NoCurrentRow:
+        return QStringLiteral("Aucun enregistrement ne correspond.");
+    case StoreError::Foreign:
+        return QStringLiteral("Le fichier \"%1\" n'est pas une base de données de TIVOLAN"
+                              "\n\rou il est endommagé. Il n'a pas été modifié.")
+            .arg(error.path);
+    case StoreError::Failed:
+        break;
+    }
+    return QStringLiteral("Erreur de la base de données \"%1\".").arg(error.path);
+}
+
+} // namespace tivolan::store

@@ -1,0 +1,42 @@
+#pragma once
+// Turning a pupil's stored values into the short forms printed in lists.
+
+#include "connection.h"
+
+#include <QHash>
+#include <QString>
+
+namespace tivolan::store {
+
+inline const QString kUnknown = QStringLiteral("???");
+
+struct TownNames {
+    QString sigleville;
+    QString nomtown;
+};
+
+// One query each; "???" when nothing matches or the value is missing.
+QString trouverclasse(const Connection &c, const QString &defclasse);
+QString trouvernation(const Connection &c, const QString &nationalite);
+TownNames trouverville(const Connection &c, const QString &defville);
+
+// Record-window forms: empty text when nothing matches or the value is missing.
+QString recordClassAbbreviation(const Connection &c, const QString &className);
+QString recordTownName(const Connection &c, const QString &postalCode);
+
+// The same three look-ups, answered from memory after reading the three
+// reference tables once: what documents use for their many pupils.
+class ReferenceLookups {
+public:
+    static ReferenceLookups load(const Connection &c);
+    QString sigleClasse(const QString &defclasse) const;
+    QString sigleNation(const QString &nationalite) const;
+    TownNames town(const QString &defville) const;
+
+private:
+    QHash<QString, QString> classes_;
+    QHash<QString, QString> nations_;
+    QHash<QString, TownNames> towns_;
+};
+
+} // namespace tivolan::store

@@ -1,0 +1,52 @@
+#pragma once
+// Reading rows of the database into plain records. Every value that comes
+// from the user or from a record is a bound parameter.
+
+#include "connection.h"
+#include "records.h"
+
+#include <QSqlRecord>
+
+namespace tivolan::store {
+
+// Number of rows of a table of the schema.
+int countRows(const Connection &c, const QString &table);
+
+// The first row of Ecole, or nothing when the table is empty.
+std::optional<School> readSchool(const Connection &c);
+
+QList<ClassRow> readClasses(const Connection &c);   // ascending identifier
+QList<NationRow> readNations(const Connection &c);  // stored order
+QList<TownRow> readTowns(const Connection &c);      // stored order
+QList<TariffRow> readTariffs(const Connection &c);  // stored order
+// Etudesurv, ActiviteA or ActiviteB, ascending identifier.
+QList<ChoiceRow> readChoices(const Connection &c, const QString &table);
+
+// Every pupil in alphabetical order of surname (equal surnames by record number).
+QList<Pupil> readPupilsByName(const Connection &c);
+
+// Pupils whose field (a field name of Elèves) equals the value under the
+// collation, in alphabetical order of surname.
+QList<Pupil> readPupilsWhere(const Connection &c, const QString &field, const QString &value);
+
+// Pupils whose field differs from the value, in alphabetical order of surname.
+QList<Pupil> readPupilsWhereNot(const Connection &c, const QString &field, const QString &value);
+
+// Pupils whose surname and first names equal the two values (case and
+// trailing blanks not significant).
+QList<Pupil> findPupilsByName(const Connection &c, const QString &noms, const QString &prenoms);
+
+// Pupils born in the given year, in alphabetical order of surname.
+QList<Pupil> readPupilsBornIn(const Connection &c, int year);
+
+// One pupil by record number.
+std::optional<Pupil> readPupil(const Connection &c, int id);
+
+// A pupil record from a row holding the fields of Elèves in order.
+Pupil pupilFromRecord(const QSqlRecord &r);
+
+// Dates are stored as ISO text.
+QDate dateFromStored(const QVariant &v);
+QVariant dateToStored(const QDate &d);
+
+} // namespace tivolan::store
