@@ -1,0 +1,260 @@
+#include "store/collation.h"
+#include "store/connection.h"
+#include "store/lookups.h"
+#include "store/readers.h"
+#include "store/schema.h"
+#include "support/db_fixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace tivolan;
+using namespace tivolan::store;
+using tivolan::testing::DbFixture;
+
+namespace {
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+// The file's structure, field by field, as the data model gives it.
+TEST(Schema, NewDatabaseHoldsTheNineTablesWithTheirFieldsInOrder)
+{
+    const QList<QPair<QString, QString>> expected = {
+        {"Elèves", "ID Sexe:1 NOMS:30 Prénoms:25 néle néà:50 Adresse:50 Père:40 Mère:40 inscritle téldom:25 "
+                   "télpère:25 télmère:25 Tel4:25 Photos:25 Observations:80 Informations:80 Classe:50 "
+                   "Nationalité:40 CodePostal:5 Tarifcantine:40 Etudesurveillée:40 ActivitéA:40 ActivitéB:40 "
+                   "email:50 matricule:25"},
+        {"Classes", "Cla_Id Code_Classe:1 Nom_Classe:40 SIGLE_Classe:4"},
+        {"Nations", "Nat_Id Code_Nation:1 Nationalité:40 SIGLE_nation:3"},
+        {"Villes", "Vil_Id Code_Ville:1 Code_Postal:5 Nom_Ville:40 SIGLE_ville:10"},
+        {"Resto", "Rest_Id Code_tarif:1 Tarif_en_clair:40 Tarif_nb"},
+        {"Ecole", "Eco_Id Nom_école:50 adresse_école:50 code_postal:5 commune_école:50 Tél_école:20 FAX:20 "
+                  "Email:50 Sitecole:80 sexe_dir Nom_dirlo:40 DiversA:25 DiversB:25"},
+        {"Etudesurv", "EtuID Codetude:1 inscrit:25"},
+        {"ActiviteA", "DivAID CodeactiviteA:1 inscrit:25"},
+        {"ActiviteB", "DivBID CodeactiviteB:1 inscrit:25"},
+    };
+    DbFixture fx;
+    fx.create();
+
+    // Tables in creation order, straight from the file.
+    QStringList tables;
+    QSqlQuery q = fx.conn().exec("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    while (q.next())
+        tables << q.value(0).toString();
+    QStringList expectedNames;
+    for (const auto &e : expected)
+        expectedNames << e.first;
+    EXPECT_EQ(tables, expectedNames);
+
+    for (const auto &[table, fields] : expected) {
+        QStringList actual;
+        QSqlQuery info = fx.conn().exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+        while (info.next())
+            actual << info.value(1).toString();
+        QStringList names, described;
+        for (const QString &f : fields.split(' '))
+            names << f.section(':', 0, 0);
+        EXPECT_EQ(actual, names) << table.toStdString();
+        for (const auto &f : tableDef(table).fields)
+            described << (f.size ? f.name + ":" + QString::number(f.size) : f.name);
+        EXPECT_EQ(described.join(' '), fields) << table.toStdString();
+        EXPECT_EQ(countRows(fx.conn(), table), 0);
+    }
+}
+
+TEST(Schema, IdentifiersStartAtOneAndAreNeverReused)
+{
+    DbFixture fx;
+    fx.create();
+    EXPECT_EQ(fx.addClass("A", "CP", "CP"), 1);
+    EXPECT_EQ(fx.addClass("B", "CE1", "CE1"), 2);
+    const int third = fx.addClass("C", "CE2", "CE2");
+    fx.conn().exec("DELETE FROM Classes WHERE Cla_Id = ?", {third});
+    EXPECT_EQ(fx.addClass("D", "CM1", "CM1"), 4);
+    QList<int> ids;
+    for (const auto &c : readClasses(fx.conn()))
+        ids << c.id;
+    EXPECT_EQ(ids, (QList<int>{1, 2, 4}));
+}
+
+TEST(Schema, TextLongerThanItsFieldIsRefused)
+{
+    DbFixture fx;
+    fx.create();
+    EXPECT_THROW(fx.addClass("AB", "CP", "CP"), StoreError);
+    EXPECT_NO_THROW(fx.addClass("A", QString(40, 'x'), "ABCD"));
+    EXPECT_THROW(fx.addClass("A", QString(41, 'x'), "ABCD"), StoreError);
+}
+
+TEST(Collation, EqualityIgnoresCaseAndTrailingBlanksButNotAccents)
+{
+    struct Case { const char *a, *b; bool equal; };
+    const Case cases[] = {
+        {"DUPONT", "dupont", true},
+        {"Dupont   ", "dupont", true},
+        {"été", "ÉTÉ", true},
+        {"Eric", "Éric", false},
+        {" dupont", "dupont", false},
+        {"", "   ", true},
+    };
+    for (const auto &c : cases) {
+        const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+        EXPECT_EQ(frenchCompare(a, b) == 0, c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(foldKey(a) == foldKey(b), c.equal) << c.a << " / " << c.b;
+    }
+}
+
+TEST(Collation, PupilsSortAlphabeticallyWithAccentsBesideTheirLetters)
+{
+    DbFixture fx;
+    fx.create();
+    for (const char *n : {"Zola", "éloi", "DURAND", "Emile", "dupont", "Eve", "Ézéchiel", "Dupont"})
+        fx.addPupil(QString::fromUtf8(n), "X", "1", QDate(2018, 1, 1), "CP");
+    QStringList order;
+    for (const auto &p : readPupilsByName(fx.conn()))
+        order << p.noms;
+    // Equal surnames keep their record order.
+    EXPECT_EQ(order.join(','), QString::fromUtf8("dupont,Dupont,DURAND,éloi,Emile,Eve,Ézéchiel,Zola"));
+}
+
+TEST(Queries, SelectionsBindTheirValues)
+{
+    DbFixture fx;
+    fx.create();
+    fx.addPupil("O'NEIL", "Sean", "1", QDate(2017, 3, 4), "CE1 l'autre");
+    fx.addPupil("MARTIN", "Léa", "2", QDate(2018, 5, 6), "ce1 L'AUTRE  ");
+    fx.addPupil("BERNARD", "Tom", "1", QDate(2017, 9, 9), "CP");
+    EXPECT_EQ(readPupilsWhere(fx.conn(), "Classe", "CE1 l'autre").size(), 2);
+    EXPECT_EQ(readPupilsWhereNot(fx.conn(), "classe", "CE1 l'autre").size(), 1);
+    ASSERT_EQ(findPupilsByName(fx.conn(), "o'neil", "SEAN ").size(), 1);
+    QStringList born2017;
+    for (const auto &p : readPupilsBornIn(fx.conn(), 2017))
+        born2017 << p.noms;
+    EXPECT_EQ(born2017, (QStringList{"BERNARD", "O'NEIL"}));
+    EXPECT_THROW(readPupilsWhere(fx.conn(), "Classe = Classe OR 1", "x"), StoreError);
+}
+
+TEST(Queries, MissingValuesReadAsEmptyAndMissingDatesAsInvalid)
+{
+    DbFixture fx;
+    fx.create();
+    const int id = fx.row(t::Eleves, {{"NOMS", "SANSDATE"}});
+    const auto p = readPupil(fx.conn(), id);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->prenoms.isEmpty());
+    EXPECT_FALSE(p->nele.isValid());
+    EXPECT_FALSE(readPupil(fx.conn(), id + 1));
+    fx.addSchool({{"Email", QVariant(QMetaType::fromType<QString>())}});
+    const auto s = readSchool(fx.conn());
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->email.has_value());
+    EXPECT_EQ(s->sexeDir, 2);
+}
+
+TEST(Lookups, MissesAndNullsGiveUnknownAndBothFormsAgree)
+{
+    DbFixture fx;
+    fx.create();
+    fx.addClass("A", "COURS PREPARATOIRE", "CP");
+    fx.row(t::Classes, {{"Code_Classe", "B"}, {"Nom_Classe", "SANS SIGLE"}});
+    fx.addNation("A", "française", "FRA");
+    fx.addTown("A", "69100", "VILLEURBANNE", "VIL");
+    fx.row(t::Villes, {{"Code_Postal", "69003"}, {"SIGLE_ville", "LY3"}});
+    const auto cache = ReferenceLookups::load(fx.conn());
+
+    struct Case { QString input; QString classe; QString nation; };
+    const QList<Case> cases = {
+        {"cours preparatoire ", "CP", "???"},
+        {"SANS SIGLE", "???", "???"},
+        {"FRANÇAISE", "???", "FRA"},
+        {"inconnue", "???", "???"},
+        {QString(), "???", "???"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(trouverclasse(fx.conn(), c.input), c.classe) << c.input.toStdString();
+        EXPECT_EQ(cache.sigleClasse(c.input), c.classe) << c.input.toStdString();
+        EXPECT_EQ(trouvernation(fx.conn(), c.input), c.nation) << c.input.toStdString();
+        EXPECT_EQ(cache.sigleNation(c.input), c.nation) << c.input.toStdString();
+    }
+    struct TownCase { QString cp, sigle, nom; };
+    for (const auto &c : QList<TownCase>{{"69100", "VIL", "VILLEURBANNE"}, {"69003", "LY3", "???"}, {"75001", "???", "???"}}) {
+        const auto q = trouverville(fx.conn(), c.cp);
+        const auto m = cache.town(c.cp);
+        EXPECT_EQ(q.sigleville, c.sigle);
+        EXPECT_EQ(q.nomtown, c.nom);
+        EXPECT_EQ(m.sigleville, c.sigle);
+        EXPECT_EQ(m.nomtown, c.nom);
+    }
+    EXPECT_EQ(recordClassAbbreviation(fx.conn(), "cours preparatoire"), "CP");
+    EXPECT_EQ(recordClassAbbreviation(fx.conn(), "SANS SIGLE"), "");
+    EXPECT_EQ(recordTownName(fx.conn(), "69003"), "");
+    EXPECT_EQ(recordTownName(fx.conn(), "69100"), "VILLEURBANNE");
+}
+
+TEST(Files, TheThreeErrorCasesAreToldApart)
+{
+    DbFixture fx;
+    try {
+        Connection c(fx.dbPath());
+        FAIL() << "opened a missing file";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.kind, StoreError::Missing);
+    }
+    EXPECT_FALSE(QFile::exists(fx.dbPath())) << "opening must never create the file";
+
+    Connection::create(fx.dbPath());
+    try {
+        Connection::create(fx.dbPath());
+        FAIL() << "created over an existing file";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.kind, StoreError::AlreadyExists);
+    }
+}
+
+TEST(Files, AForeignFileIsReportedAndLeftUntouched)
+{
+    DbFixture fx;
+    const QList<QByteArray> contents = {
+        QByteArray("Ceci est un document d'un autre logiciel\r\n"),
+        QByteArray(),
+    };
+    for (const QByteArray &content : contents) {
+        QFile f(fx.dbPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        const QByteArray before = fileHash(fx.dbPath());
+        try {
+            Connection c(fx.dbPath());
+            FAIL() << "opened a foreign file";
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.kind, StoreError::Foreign);
+            EXPECT_TRUE(describe(e).contains(QDir::toNativeSeparators(fx.dbPath())));
+        }
+        EXPECT_EQ(fileHash(fx.dbPath()), before);
+    }
+
+    // An SQLite file of another program.
+    QFile::remove(fx.dbPath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+        db.setDatabaseName(fx.dbPath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("CREATE TABLE Clients (id INTEGER, nom TEXT)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("other");
+    const QByteArray before = fileHash(fx.dbPath());
+    EXPECT_THROW(Connection c(fx.dbPath()), StoreError);
+    EXPECT_EQ(fileHash(fx.dbPath()), before);
+}
