@@ -1,0 +1,657 @@
+#include "accueil.h"
+
+#include "common/paths.h"
+#include "common/qtdialogs.h"
+#include "common/twips.h"
+#include "maintenance/creation.h"
+#include "store/connection.h"
+#include "store/readers.h"
+#include "store/schema.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace tivolan::dashboard {
+
+namespace {
+
+QFont makeFont(const char *family, double points, bool bold = true)
+{
+    QFont f(QString::fromLatin1(family));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    if (qstrcmp(family, "Courier New") == 0)
+        f.setStyleHint(QFont::TypeWriter);
+    else
+        f.setStyleHint(QFont::Serif);
+    return f;
+}
+
+void colour(QWidget *w, const char *text, const char *background)
+{
+    QString css;
+    if (text)
+        css += QStringLiteral("color: #%1;").arg(QLatin1String(text));
+    if (background)
+        css += QStringLiteral("background-color: #%1;").arg(QLatin1String(background));
+    w->setStyleSheet(css);
+}
+
+const char *const kButtonNames[4] = {"Bouton1", "Bouton2", "Bouton3", "Bouton4"};
+const char *const kButtonNormal[4] = {"Classes", "Nations", "Cantine", "Villes"};
+const char *const kButtonChosen[4] = {"CLASSES", "NATIONS", "CANTINE", "VILLES"};
+
+QString listMessage()
+{
+    return joinLines({QStringLiteral("Pour obtenir la liste demandée"), QStringLiteral("effectuez un double-clic sur"),
+                      QStringLiteral("la ligne correspondante au critère"),
+                      QStringLiteral("de tri souhaité dans la fenêtre"), QStringLiteral("déroulante de gauche...")});
+}
+
+struct ModeText {
+    const char *option;
+    const char *caption;
+    const char *title;
+    QStringList lines;
+};
+
+const ModeText &modeText(int mode)
+{
+    static const ModeText modes[4] = {
+        {"o1", "Sélection = Fiche individuelle", "Edition d'une fiche individuelle",
+         {"Pour obtenir l'édition", "d'une fiche individuelle", "pour un(e) élève sélectionné(e)",
+          "effectuez un double-clic sur", "le nom de cet élève dans la", "liste déroulante des élèves..."}},
+        {"O2", "Sélection = Modifications", "Modifications apportées à la base de données",
+         {"Pour effectuer des modifications", "concernant les coordonnées d'un(e) élève,",
+          "effectuez un double-clic sur le nom", "de cet élève dans la liste déroulante", "des élèves inscrits..."}},
+        {"O3", "Sélection = Radiation d'un(e) élève", "Demande de radiation d'un(e) élève",
+         {"Pour effectuer la radiation", "d'un(e) élève inscrit(e),", "effectuez un double-clic sur",
+          "le nom de cet élève dans la", "liste déroulante des élèves..."}},
+        {"O4", "Sélection = Certificat de Scolarité", "Edition d'un certificat de scolarité",
+         {"Pour obtenir l'édition d'un", "certificat de scolarité,", "effectuez un double-clic sur",
+          "le nom de cet élève dans la", "liste déroulante des élèves..."}},
+    };
+    return modes[mode - 1];
+}
+
+} // namespace
+
+Accueil::Accueil(DashboardServices services, QWidget *parent) : QMainWindow(parent), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("accueil"));
+    setWindowTitle(QStringLiteral("TIVOLAN - Version complète Juin 2007"));
+    buildWidgets();
+    buildMenus();
+    resize(px(12585), px(8250));
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer1"));
+    connect(timer_, &QTimer::timeout, this, &Accueil::tick);
+}
+
+void Accueil::buildWidgets()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("fond"));
+    central->setAutoFillBackground(true);
+    QPalette pal = central->palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0xFF));
+    central->setPalette(pal);
+    central->setFont(makeFont("Times New Roman", 14.25));
+    setCentralWidget(central);
+
+    auto label = [&](const char *name, QRect place, const QFont &f, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        auto *l = new QLabel(central);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(place);
+        l->setFont(f);
+        l->setAlignment(align);
+        l->setAutoFillBackground(false);
+        return l;
+    };
+    identification_ = label("identification_ecole", twipsRect(120, 120, 5415, 1575), makeFont("Courier New", 12.75),
+                            Qt::AlignLeft | Qt::AlignTop);
+    colour(identification_, "80FF80", "000040");
+    mail_ = label("mailecole", twipsRect(120, 1680, 5415, 375), makeFont("Times New Roman", 14.25));
+    colour(mail_, "C000C0", "000040");
+    calendar_ = label("calendar", twipsRect(360, 2160, 4695, 495), makeFont("Times New Roman", 18), Qt::AlignCenter);
+    colour(calendar_, "FFFF00", "000000");
+    clock_ = label("clock", twipsRect(840, 2760, 3255, 615), makeFont("Times New Roman", 24), Qt::AlignCenter);
+    colour(clock_, "80FFFF", "000040");
+
+    const int lefts[4] = {240, 1680, 3120, 4560};
+    const char *const buttonColours[4] = {"00FF00", nullptr, "FF0000", "C00000"};
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new QPushButton(central);
+        b->setObjectName(QString::fromLatin1(kButtonNames[i]));
+        b->setGeometry(twipsRect(lefts[i], 3480, 1335, 345));
+        b->setFont(makeFont("Times New Roman", 12));
+        if (buttonColours[i])
+            b->setStyleSheet(QStringLiteral("background-color: #%1;").arg(QLatin1String(buttonColours[i])));
+        connect(b, &QPushButton::clicked, this, [this, i] { chooseButton(i + 1); });
+        buttons_[i] = b;
+    }
+    sel1_ = label("sel1", twipsRect(120, 3840, 5775, 375), makeFont("Times New Roman", 18), Qt::AlignCenter);
+
+    auto list = [&](const char *name, QRect place) {
+        auto *l = new QListWidget(central);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(place);
+        l->setFont(makeFont("Courier New", 9.75));
+        l->setStyleSheet(QStringLiteral("QListWidget { background-color: #C0C0C0; }"));
+        l->setUniformItemSizes(true);
+        return l;
+    };
+    zl1_ = list("zl1", twipsRect(120, 4320, 5655, 2940));
+    connect(zl1_, &QListWidget::itemDoubleClicked, this, &Accueil::criterionDoubleClicked);
+    zl2_ = list("zl2", twipsRect(6360, 480, 6135, 6780));
+
+    const int tops[4] = {240, 840, 1560, 2280};
+    const char *const captions[4] = {"F", "M", "R", "S"};
+    auto *group = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        auto *o = new QRadioButton(QString::fromLatin1(captions[i]), central);
+        o->setObjectName(QString::fromLatin1(modeText(i + 1).option));
+        o->setGeometry(twipsRect(5640, tops[i], 735, 495));
+        o->setFont(makeFont("Courier New", 18));
+        group->addButton(o, i + 1);
+        connect(o, &QRadioButton::clicked, this, [this, i] { chooseMode(i + 1, false); });
+        options_[i] = o;
+    }
+    sel2_ = label("sel2", twipsRect(6750, 0, 4635, 390), makeFont("Times New Roman", 18), Qt::AlignCenter);
+    etat1_ = label("etat1", twipsRect(120, 7320, 3255, 375), makeFont("Times New Roman", 15.75), Qt::AlignCenter);
+    nombase_ = label("nombase", twipsRect(3480, 7320, 5655, 375), makeFont("Times New Roman", 12), Qt::AlignCenter);
+    colour(nombase_, "FF00FF", "000000");
+    etat2_ = label("etat2", twipsRect(9240, 7320, 3255, 375), makeFont("Times New Roman", 15.75), Qt::AlignCenter);
+    resetToInitial();
+}
+
+void Accueil::resetToInitial()
+{
+    identification_->clear();
+    mail_->clear();
+    calendar_->setText(QStringLiteral("Calendrier automatique"));
+    clock_->setText(QStringLiteral("Pendule"));
+    for (int i = 0; i < 4; ++i)
+        buttons_[i]->setText(QString::fromLatin1(kButtonNormal[i]));
+    sel1_->setText(QStringLiteral(" Sélection = par classe simple"));
+    sel2_->setText(QStringLiteral(" Sélection = Fiche individuelle"));
+    options_[0]->setChecked(true);
+    zl1_->clear();
+    zl2_->clear();
+    etat1_->setText(QStringLiteral("Nombre de classes"));
+    nombase_->clear();
+    etat2_->setText(QStringLiteral("Nombre d'élèves inscrits"));
+    flags_ = {};
+    choix_ = 1;
+    seliste_ = 5;
+    genreliste_ = QStringLiteral("1");
+}
+
+void Accueil::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setFont(QFont());
+    auto menu = [&](const char *name, const QString &caption) {
+        QMenu *m = bar->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    // An item without a handler belongs to a command not available yet: shown, disabled.
+    auto item = [&](QMenu *m, const char *name, const QString &caption, std::function<void()> handler) {
+        QAction *a = m->addAction(caption);
+        a->setObjectName(QString::fromUtf8(name));
+        if (handler)
+            connect(a, &QAction::triggered, this, [handler] { handler(); });
+        else
+            a->setEnabled(false);
+        return a;
+    };
+    auto kind = [this](int k, const char *menuItem) {
+        return [this, k, menuItem] { chooseKindFromMenu(k, QString::fromUtf8(menuItem)); };
+    };
+    auto mode = [this](int m) { return [this, m] { chooseMode(m, true); }; };
+    const bool lists = bool(services_.criterionList);
+
+    QMenu *aide = menu("aide", QStringLiteral("&AIDE"));
+    item(aide, "gestionhelp", QStringLiteral("Aide sur TIVOLAN - Cliquez sur ? ou touche F1"), {});
+    item(aide, "apropos", QStringLiteral("A propos du logiciel TIVOLAN"), {});
+    item(aide, "sortie", QStringLiteral("&QUITTER"), [this] { quitProgram(); });
+
+    QMenu *base = menu("base", QStringLiteral("&Base de données"));
+    item(base, "creer", QStringLiteral("&Créer la structure d'une nouvelle base de données"), [this] { createDatabase(); });
+    item(base, "basedepart", QStringLiteral("&Démarrer avec une base de départ à modifier (Nouveaux utilisateurs)"), {});
+    recupgestion_ = item(base, "recupgestion", QString(), {});
+    item(base, "recuperer", QStringLiteral("&Récupérer une base de données existante"), {});
+    item(base, "sauvegarder", QStringLiteral("&Sauvegarder la base de données en service(copie)"), {});
+    item(base, "compact", QStringLiteral("Recompacter la base de données en service "), {});
+
+    QMenu *classe = menu("classe", QStringLiteral("&CLASSES"));
+    item(classe, "determination", QStringLiteral("&Détermination des classes"), {});
+    item(classe, "listclas", QStringLiteral("&Liste des classes"), {});
+    item(classe, "passage", QStringLiteral("&Passages - Changements  de classe - Orientation des élèves"),
+         [this] { services_.dialogs.inform(kPassageTitle, passageText()); });
+
+    QMenu *school = menu("school", QStringLiteral("&ECOLE"));
+    item(school, "identification", QStringLiteral("&Identification de l'école (NOM adresse, etc...)"), {});
+    item(school, "communes", QStringLiteral("&Communes d'origine des élèves"), {});
+    item(school, "nation", QStringLiteral("&Nationalités concernant les élèves"), {});
+    item(school, "restau", QStringLiteral("Codes-Tarifs &Restaurant"), {});
+    item(school, "elections", QStringLiteral("&Liste électorale (édition/impression)"), {});
+    item(school, "enquete", QStringLiteral("&Enquête statistique (édition/impression)"), {});
+
+    QMenu *pupils = menu("pupils", QStringLiteral("ELE&VES"));
+    item(pupils, "individu", QStringLiteral("&Fiche individuelle"), mode(1));
+    item(pupils, "inscription", QStringLiteral("&Inscription d'un(e) élève"), {});
+    item(pupils, "modification", QStringLiteral("&Modification d'une fiche-élève"), mode(2));
+    item(pupils, "radiation", QStringLiteral("&Radiation d'un(e) élève"), mode(3));
+    item(pupils, "scolarité", QStringLiteral("Edition d'un certificat de &Scolarité"), mode(4));
+
+    QMenu *fenetre = menu("fenetre", QStringLiteral("&FENÊTRE"));
+    item(fenetre, "actualisation",
+         QStringLiteral("&Actualisation des données (Mise à jour des listes après inscription ou radiation)"),
+         [this] { reloadDashboard(); });
+    item(fenetre, "superdocs", QStringLiteral("&Editeur de textes et documents (Certificats, listes diverses)"),
+         services_.showDocuments);
+    item(fenetre, "saisiedonnees", QStringLiteral("Fenêtre de &saisie des données (Table principale Elèves)"), {});
+    item(fenetre, "autres", QStringLiteral("Fenêtre de gestion des &Tables annexes de la base de données"), {});
+
+    QMenu *gestion = menu("gestion", QStringLiteral("&GESTION CANTINE"));
+    item(gestion, "tarcantine", QStringLiteral("Gestion des &tarifs du restaurant scolaire"), {});
+    item(gestion, "listarifcantine", QStringLiteral("&Liste des tarifs du restaurant scolaire"), {});
+    item(gestion, "listepartarif", QStringLiteral("Liste des élèves &PAR tarif des repas"),
+         lists ? kind(Tariff, "listepartarif") : std::function<void()>());
+    item(gestion, "listetous", QStringLiteral("Liste de &TOUS les élèves inscrits au restaurant"), {});
+
+    QMenu *listes = menu("listes", QStringLiteral("&LISTES"));
+    auto listKind = [&](const char *name, const QString &caption, int k) {
+        item(listes, name, caption, lists ? kind(k, name) : std::function<void()>());
+    };
+    item(listes, "alphabetotal", QStringLiteral("Liste &alphabétique TOTALE des élèves inscrits"), {});
+    item(listes, "adresses", QStringLiteral("Liste alphabétique  totale des élèves avec A&DRESSE complète"), {});
+    listKind("complete", QStringLiteral("Listes des élèves par &CLASSE (Listes standard)"), ClassSimple);
+    listKind("classadresse", QStringLiteral("Listes des élèves par CLASSE avec ADRE&SSE complète"), ClassWithAddress);
+    item(listes, "naissance", QStringLiteral("Listes des élèves par ANNEE de &naissance"), {});
+    listKind("nationalite", QStringLiteral("Listes des élèves par NA&TIONALITE"), Nationality);
+    listKind("domicile", QStringLiteral("Listes des élèves par COMMUNE de dom&icile"), Town);
+    listKind("etude", QStringLiteral("Liste des élèves inscrits à l' ETUDE &surveillée"), Study);
+    listKind("appel", QStringLiteral("Listes d'AP&PEL des élèves par classe"), CallList);
+    listKind("cantine", QStringLiteral("Liste des élèves inscrits PAR &tarif des repas"), Tariff);
+    item(listes, "listetotaleresto", QStringLiteral("Liste de TOUS les élèves INSCRITS au restaurant scolaire"), {});
+    item(listes, "sections", QStringLiteral("Liste des &sections de CLASSES"), {});
+    item(listes, "nationsdefinies", QStringLiteral("Liste des &NATIONALITES définies"), {});
+    item(listes, "listarifs", QStringLiteral("Liste des &TARIFS du restaurant scolaire"), {});
+    listKind("actA", QStringLiteral("Liste des élèves inscrits en Activité A"), ActivityA);
+    listKind("ActB", QStringLiteral("Liste des élèves inscrits en Activité B"), ActivityB);
+
+    QMenu *outils = menu("outils", QStringLiteral("&OUTILS"));
+    item(outils, "calendagenda", QStringLiteral("Calendrier-Agenda 1900 à 2099"), services_.openAgenda);
+    item(outils, "pendule", QStringLiteral("Réglage de la &pendule interne"), {});
+    item(outils, "calendrier", QStringLiteral("Mise à jour du &calendrier automatique"), {});
+    item(outils, "anonyme", QStringLiteral("Rendre la base de données anonyme"), {})->setVisible(false);
+
+    QAction *exit = bar->addAction(QStringLiteral("&QUITTER"));
+    exit->setObjectName(QStringLiteral("sortiewindows"));
+    connect(exit, &QAction::triggered, this, &Accueil::exitWithConfirmation);
+    QAction *help = bar->addAction(QStringLiteral("?"));
+    help->setObjectName(QStringLiteral("helpaide"));
+    help->setEnabled(false);
+}
+
+void Accueil::tick() { clock_->setText(services_.clock.now().time().toString(QStringLiteral("HH:mm:ss"))); }
+
+void Accueil::loadDashboard()
+{
+    flags_ = {};
+    timer_->start(1000);
+    tick();
+    const QString longDate = frenchLongDate(services_.clock.today());
+    calendar_->setText(longDate);
+    anneeScolaire_ = schoolYearLabel(longDate);
+
+    const QString path = databasePath(services_.folder);
+    nombase_->setText(databaseLabel(services_.folder));
+    std::unique_ptr<store::Connection> conn;
+    try {
+        conn = std::make_unique<store::Connection>(path);
+    } catch (const store::StoreError &e) {
+        if (e.kind == store::StoreError::Missing) {
+            flags_ = {true, true, true, true, true};
+            etat2_->setText(pupilCountText(0));
+        } else {
+            // A file that is not ours, or unreadable: say so and touch nothing.
+            show();
+            services_.dialogs.inform(QStringLiteral("Base de données illisible"), store::describe(e), Icon::Critical);
+            return;
+        }
+    }
+
+    if (conn) {
+        try {
+            if (auto school = store::readSchool(*conn))
+                if (auto id = identityBlock(*school)) {
+                    identification_->setText(displayLineBreaks(id->block));
+                    mail_->setText(id->mail);
+                }
+        } catch (const store::StoreError &) {
+        }
+        try {
+            etat2_->setText(pupilCountText(store::countRows(*conn, store::t::Eleves)));
+        } catch (const store::StoreError &) {
+        }
+        try {
+            etat1_->setText(classCountText(store::countRows(*conn, store::t::Classes)));
+        } catch (const store::StoreError &) {
+        }
+        conn.reset();
+    }
+
+    // Classes in the criteria list, mode F, then the pupils.
+    if (!flags_[3]) {
+        const auto shown = fillCriteria(ClassSimple);
+        if (shown && *shown > 0)
+            etat1_->setText(PlainNumber(*shown) + QStringLiteral(" sections de classe"));
+    }
+    options_[0]->setChecked(true);
+    chooseMode(1, false);
+    setButtonCaptions(1);
+    if (!flags_[4])
+        fillPupils();
+    choix_ = 1;
+    seliste_ = ClassSimple;
+    genreliste_ = QStringLiteral("1");
+
+    // Status report.
+    const QString report = statusReport(flags_);
+    if (report.isEmpty())
+        return;
+    if (allFlags(flags_))
+        nombase_->setText(QStringLiteral(" Base de données inexistante ou déplacée..."));
+    if (flags_[1])
+        etat2_->setText(QStringLiteral("Aucun élève inscrit"));
+    if (flags_[2])
+        etat1_->setText(QStringLiteral("Aucune classe définie"));
+    show();
+    services_.dialogs.inform(kStatusTitle, report, Icon::Critical);
+    if (allFlags(flags_)) {
+        // The import of the former files is not available in this version.
+        recupgestion_->setEnabled(false);
+        firstRunDialog();
+    }
+}
+
+void Accueil::reloadDashboard()
+{
+    resetToInitial();
+    loadDashboard();
+}
+
+void Accueil::firstRunDialog()
+{
+    const Answer a = services_.dialogs.ask(kFirstRunTitle, firstRunText(), Buttons::YesNoCancel);
+    if (a == Answer::Yes) {
+        createDatabase();
+    } else if (a == Answer::No) {
+        const QString example = inFolder(services_.folder, exampleFileName());
+        if (!QFile::exists(example)) {
+            services_.dialogs.inform(
+                QStringLiteral("Base de données par défaut absente"),
+                joinLines({QStringLiteral("La base de données par défaut \"Defbase.mdb\" est absente"),
+                           QStringLiteral("du dossier du programme:"), QStringLiteral("   ") + QDir::toNativeSeparators(services_.folder),
+                           QString(), QStringLiteral("Créez une nouvelle base de données (réponse OUI)"),
+                           QStringLiteral("ou replacez le fichier \"Defbase.mdb\" dans ce dossier...")}),
+                Icon::Critical);
+            return;
+        }
+        if (!QFile::rename(example, databasePath(services_.folder))) {
+            services_.dialogs.inform(QStringLiteral("Opération impossible"),
+                                     joinLines({QStringLiteral("Le fichier \"Defbase.mdb\" n'a pas pu être renommé"),
+                                                QStringLiteral("en \"Mabase.mdb\" dans le dossier du programme...")}),
+                                     Icon::Critical);
+            return;
+        }
+        reloadDashboard();
+    }
+}
+
+void Accueil::createDatabase()
+{
+    const auto outcome = maintenance::createNewDatabase(services_.dialogs, services_.folder);
+    if (outcome.nombase)
+        nombase_->setText(*outcome.nombase);
+    if (outcome.created)
+        flags_[0] = false;
+}
+
+void Accueil::exitWithConfirmation()
+{
+    if (services_.dialogs.ask(kExitTitle, exitText(), Buttons::YesNo, Icon::Question) == Answer::Yes)
+        quitProgram();
+}
+
+void Accueil::quitProgram()
+{
+    if (quitting_)
+        return;
+    quitting_ = true;
+    timer_->stop();
+    if (services_.quit)
+        services_.quit();
+    else
+        close();
+}
+
+void Accueil::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (!quitting_)
+        quitProgram();
+}
+
+std::optional<int> Accueil::fillCriteria(int kind)
+{
+    try {
+        store::Connection conn(databasePath(services_.folder));
+        QList<ListLine> lines;
+        int rows = 0;
+        switch (kind) {
+        case ClassSimple:
+        case ClassWithAddress:
+        case CallList: {
+            const auto r = store::readClasses(conn);
+            rows = r.size();
+            lines = classLines(r);
+            break;
+        }
+        case Nationality: {
+            const auto r = store::readNations(conn);
+            rows = r.size();
+            lines = nationLines(r);
+            break;
+        }
+        case Tariff: {
+            const auto r = store::readTariffs(conn);
+            rows = r.size();
+            lines = tariffLines(r);
+            break;
+        }
+        case Town: {
+            const auto r = store::readTowns(conn);
+            rows = r.size();
+            lines = r.isEmpty() ? noTownLines() : townLines(r);
+            break;
+        }
+        case Study:
+        case ActivityA:
+        case ActivityB: {
+            const QString table = kind == Study ? store::t::Etudesurv : kind == ActivityA ? store::t::ActiviteA : store::t::ActiviteB;
+            const auto r = store::readChoices(conn, table);
+            rows = r.size();
+            lines = choiceLines(r);
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+        setCriteriaLines(lines);
+        return rows;
+    } catch (const store::StoreError &e) {
+        if (kind == Town)
+            setCriteriaLines(noTownLines());
+        if (e.kind == store::StoreError::Missing && (kind == ClassSimple || kind == ClassWithAddress || kind == CallList))
+            flags_[3] = true;
+        return std::nullopt;
+    }
+}
+
+void Accueil::setCriteriaLines(const QList<ListLine> &lines)
+{
+    zl1_->clear();
+    for (const auto &l : lines) {
+        auto *it = new QListWidgetItem(l.text, zl1_);
+        if (l.rowId)
+            it->setData(Qt::UserRole, *l.rowId);
+    }
+}
+
+void Accueil::fillPupils()
+{
+    try {
+        store::Connection conn(databasePath(services_.folder));
+        const auto lines = pupilLines(store::readPupilsByName(conn));
+        zl2_->clear();
+        for (const auto &l : lines) {
+            auto *it = new QListWidgetItem(l.text, zl2_);
+            it->setData(Qt::UserRole, *l.rowId);
+        }
+    } catch (const store::StoreError &e) {
+        if (e.kind == store::StoreError::Missing)
+            flags_[4] = true;
+        else if (e.kind != store::StoreError::Foreign)
+            services_.dialogs.inform(kPupilListFailureTitle, pupilListFailureText(), Icon::Critical);
+    }
+}
+
+void Accueil::setButtonCaptions(int chosen)
+{
+    for (int i = 0; i < 4; ++i)
+        buttons_[i]->setText(QString::fromLatin1(i + 1 == chosen ? kButtonChosen[i] : kButtonNormal[i]));
+}
+
+QString Accueil::activityCaption(int kind)
+{
+    const QString fallback = kind == ActivityA ? QStringLiteral("Activité A") : QStringLiteral("Activité B");
+    QString name;
+    try {
+        store::Connection conn(databasePath(services_.folder));
+        if (auto s = store::readSchool(conn)) {
+            const auto &v = kind == ActivityA ? s->diversA : s->diversB;
+            if (v && !v->trimmed().isEmpty())
+                name = *v;
+        }
+    } catch (const store::StoreError &) {
+    }
+    return (name.isEmpty() ? fallback : name) + QStringLiteral(": Inscrits");
+}
+
+void Accueil::chooseButton(int button)
+{
+    static const int kinds[4] = {ClassSimple, Nationality, Tariff, Town};
+    static const char *const captions[4] = {" Sélection = par classe simple", " Sélection = par nationalité",
+                                            "Sélection = par tarif repas", "Sélection = par commune"};
+    static const char *const countTexts[4] = {" sections de classe", " nationalités", " tarifs repas", " communes définies"};
+    static const char *const emptyTexts[4] = {" Aucune classe créée", " Aucune nationalité", " Aucun tarif défini",
+                                              " Aucune commune"};
+    const int i = button - 1;
+    setButtonCaptions(button);
+    sel1_->setText(QString::fromUtf8(captions[i]));
+    seliste_ = kinds[i];
+    const auto rows = fillCriteria(kinds[i]);
+    etat1_->setText(rows && *rows > 0 ? PlainNumber(*rows) + QString::fromUtf8(countTexts[i]) : QString::fromUtf8(emptyTexts[i]));
+}
+
+void Accueil::chooseKindFromMenu(int kind, const QString &menuItem)
+{
+    services_.dialogs.inform(QStringLiteral("Edition d'une liste d'élèves"), listMessage());
+    QString caption;
+    int button = 0;
+    QString countText, emptyText;
+    switch (kind) {
+    case ClassSimple:
+    case ClassWithAddress:
+    case CallList:
+        button = 1;
+        caption = kind == ClassSimple ? QStringLiteral(" Sélection = par classe complète")
+                  : kind == ClassWithAddress ? QStringLiteral(" Sélection = Classes + adresses")
+                                             : QStringLiteral(" Sélection = Liste d'appel par classe");
+        countText = QStringLiteral(" sections de classe");
+        emptyText = QStringLiteral(" Aucune classe créée");
+        break;
+    case Nationality:
+        button = 2;
+        caption = QStringLiteral(" Sélection = par nationalité");
+        countText = QStringLiteral(" nationalités");
+        emptyText = QStringLiteral(" Aucune nationalité");
+        break;
+    case Tariff:
+        button = 3;
+        caption = QStringLiteral(" Sélection = par tarif repas");
+        countText = QStringLiteral(" tarifs-repas");
+        emptyText = QStringLiteral(" Aucun tarif défini");
+        break;
+    case Town:
+        button = 4;
+        caption = QStringLiteral(" Sélection = par commune");
+        countText = QStringLiteral(" communes définies");
+        emptyText = QStringLiteral(" Aucune commune");
+        break;
+    case Study:
+        caption = QStringLiteral(" Elèves inscrits à l'étude surveillée");
+        break;
+    default:
+        caption = activityCaption(kind);
+        break;
+    }
+    if (countText.isEmpty()) {
+        countText = QStringLiteral(" critères de tri");
+        emptyText = QStringLiteral(" Aucun critère de tri");
+    }
+    Q_UNUSED(menuItem);
+    setButtonCaptions(button);
+    sel1_->setText(caption);
+    seliste_ = kind;
+    const auto rows = fillCriteria(kind);
+    if (rows)
+        etat1_->setText(*rows > 0 ? PlainNumber(*rows) + countText : emptyText);
+}
+
+void Accueil::chooseMode(int mode, bool fromMenu)
+{
+    const ModeText &m = modeText(mode);
+    sel2_->setText(QString::fromUtf8(m.caption));
+    options_[mode - 1]->setChecked(true);
+    choix_ = mode;
+    if (fromMenu)
+        services_.dialogs.inform(QString::fromUtf8(m.title), joinLines(m.lines));
+}
+
+void Accueil::criterionDoubleClicked()
+{
+    QListWidgetItem *it = zl1_->currentItem();
+    if (!it || !services_.criterionList)
+        return;
+    std::optional<int> rowId;
+    if (it->data(Qt::UserRole).isValid())
+        rowId = it->data(Qt::UserRole).toInt();
+    genreliste_ = services_.criterionList(seliste_, rowId, it->text());
+}
+
+} // namespace tivolan::dashboard

@@ -1,0 +1,94 @@
+#pragma once
+// The dashboard: the window that opens at start-up and from which every
+// other window is reached.
+
+#include "common/clock.h"
+#include "common/dialogs.h"
+#include "lines.h"
+#include "startup.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QAction;
+
+namespace tivolan::dashboard {
+
+struct DashboardServices {
+    Dialogs &dialogs;
+    const Clock &clock;
+    QString folder; // the program folder
+    // Double-click on a criterion: the kind, the chosen row (none for a
+    // heading line) and the line's text. Returns the list-kind text set.
+    std::function<QString(int seliste, std::optional<int> rowId, const QString &line)> criterionList;
+    std::function<void()> showDocuments; // the document window
+    std::function<void()> openAgenda;
+    std::function<void()> quit; // ends the program, closing every window
+};
+
+class Accueil : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Accueil(DashboardServices services, QWidget *parent = nullptr);
+
+    // Fills the dashboard from the database; reports missing data.
+    void loadDashboard();
+    // The dashboard as a fresh window, loaded again.
+    void reloadDashboard();
+
+    int seliste() const { return seliste_; }
+    int choix() const { return choix_; }
+    const QString &genreliste() const { return genreliste_; }
+    const QString &anneeScolaire() const { return anneeScolaire_; }
+    const Flags &flags() const { return flags_; }
+
+    // Button clicks and menu items that choose the criteria list.
+    void chooseButton(int button); // 1 to 4
+    void chooseKindFromMenu(int kind, const QString &menuItem);
+    // Action modes 1 to 4, from an option button or from the ELEVES menu.
+    void chooseMode(int mode, bool fromMenu);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildWidgets();
+    void buildMenus();
+    void resetToInitial();
+    void tick();
+    void firstRunDialog();
+    void createDatabase();
+    void exitWithConfirmation();
+    void quitProgram();
+    // Fillers of the criteria list; each returns the number of rows shown,
+    // or nothing when the table could not be read.
+    std::optional<int> fillCriteria(int kind);
+    void setCriteriaLines(const QList<ListLine> &lines);
+    void fillPupils();
+    void setButtonCaptions(int chosen);
+    QString activityCaption(int kind);
+    void criterionDoubleClicked();
+
+    DashboardServices services_;
+    QString anneeScolaire_;
+    Flags flags_{};
+    int choix_ = 1;
+    int seliste_ = 5;
+    QString genreliste_ = QStringLiteral("1");
+    bool quitting_ = false;
+
+    QLabel *identification_ = nullptr, *mail_ = nullptr, *calendar_ = nullptr, *clock_ = nullptr;
+    QLabel *sel1_ = nullptr, *sel2_ = nullptr, *etat1_ = nullptr, *etat2_ = nullptr, *nombase_ = nullptr;
+    QPushButton *buttons_[4] = {};
+    QRadioButton *options_[4] = {};
+    QListWidget *zl1_ = nullptr, *zl2_ = nullptr;
+    QTimer *timer_ = nullptr;
+    QAction *recupgestion_ = nullptr;
+};
+
+} // namespace tivolan::dashboard

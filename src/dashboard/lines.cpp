@@ -1,0 +1,122 @@
+#include "lines.h"
+
+namespace tivolan::dashboard {
+
+namespace {
+
+QList<ListLine> framed(const QString &heading, int rule, QList<ListLine> rows)
+{
+    rows.prepend({QString(rule, QLatin1Char('-')), std::nullopt});
+    rows.prepend({heading, std::nullopt});
+    return rows;
+}
+
+} // namespace
+
+QString PlainNumber(qint64 n) { return QLatin1Char(' ') + QString::number(n); }
+
+QString criteriaPrefix(int id, const QString &code)
+{
+    QString s = QString::number(id);
+    if (s.size() == 1)
+        s += QLatin1Char(' ');
+    return s + QStringLiteral("- ") + code;
+}
+
+QString cutPad(const QString &text, int n, int width)
+{
+    return text.left(n).leftJustified(width, QLatin1Char(' '));
+}
+
+QString tariffNumber(const std::optional<double> &price)
+{
+    if (!price)
+        return {};
+    QString s = QString::number(*price, 'f', 6);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QList<ListLine> classLines(const QList<store::ClassRow> &rows)
+{
+    QList<ListLine> out;
+    for (const auto &r : rows)
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + cutPad(r.nom, 30, 31) + r.sigle, r.id});
+    return framed(QStringLiteral("n° Code        NOM DE LA CLASSE        Sigle"), 45, out);
+}
+
+QList<ListLine> nationLines(const QList<store::NationRow> &rows)
+{
+    QList<ListLine> out;
+    for (const auto &r : rows)
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + cutPad(r.nationalite, 22, 23) + r.sigle, r.id});
+    return framed(QStringLiteral("n° Code NATIONALITE           SIGLE"), 44, out);
+}
+
+QList<ListLine> tariffLines(const QList<store::TariffRow> &rows)
+{
+    QList<ListLine> out;
+    for (const auto &r : rows)
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + cutPad(r.tarif, 22, 23) + tariffNumber(r.prix), r.id});
+    return framed(QStringLiteral("n° Code TARIF DES REPAS        Tarif chiffré"), 44, out);
+}
+
+QList<ListLine> townLines(const QList<store::TownRow> &rows)
+{
+    QList<ListLine> out;
+    for (const auto &r : rows)
+        out.append({criteriaPrefix(r.id, r.code) + QLatin1Char(' ') + r.codePostal + QLatin1Char(' ')
+                        + cutPad(r.nomVille, 20, 21) + r.sigle,
+                    r.id});
+    return framed(QStringLiteral("n° Code CP  NOM DE LA COMMUNE    Sigle"), 44, out);
+}
+
+QList<ListLine> choiceLines(const QList<store::ChoiceRow> &rows)
+{
+    QList<ListLine> out;
+    for (const auto &r : rows)
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + r.inscrit.left(30), r.id});
+    return framed(QStringLiteral("n° Code        Nature de la sélection"), 37, out);
+}
+
+QList<ListLine> noTownLines()
+{
+    return {{QStringLiteral("Pas de ville créée"), std::nullopt},
+            {QStringLiteral("ou base de données vide, inexistante"), std::nullopt},
+            {QString(), std::nullopt}};
+}
+
+QString pupilLine(int n, const store::Pupil &p)
+{
+    QString s = QString::number(n);
+    if (s.size() < 2)
+        s += QStringLiteral("  ");
+    if (s.size() < 3)
+        s += QLatin1Char(' ');
+    s += QStringLiteral("- ");
+    auto column = [](const QString &text) {
+        return text.size() > 15 ? text.left(15) + QLatin1Char(' ') : text + QString(16 - text.size(), QLatin1Char(' '));
+    };
+    s += column(p.noms);
+    s += column(p.prenoms);
+    if (p.nele.isValid())
+        s += p.nele.toString(QStringLiteral("dd/MM/yyyy"));
+    return s;
+}
+
+QList<ListLine> pupilLines(const QList<store::Pupil> &pupils)
+{
+    QList<ListLine> out;
+    out.reserve(pupils.size());
+    int n = 0;
+    for (const auto &p : pupils)
+        out.append({pupilLine(++n, p), p.id});
+    return out;
+}
+
+} // namespace tivolan::dashboard

@@ -1,0 +1,56 @@
+#pragma once
+// The lines of the dashboard's two lists. Each line keeps the identifier of
+// the row it shows, so that a double-click acts on that row.
+
+#include "store/records.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tivolan::dashboard {
+
+struct ListLine {
+    QString text;
+    std::optional<int> rowId; // none for heading and rule lines
+};
+
+// Kinds of criteria list (the value of seliste).
+enum Kind : int {
+    ClassSimple = 5,
+    Nationality = 6,
+    Tariff = 7,
+    Town = 8,
+    Study = 9,
+    ActivityA = 10,
+    ActivityB = 11,
+    ClassWithAddress = 12,
+    CallList = 13,
+};
+
+// The identifier, a blank after a single digit, "- " and the code.
+QString criteriaPrefix(int id, const QString &code);
+
+// First n characters of the text, then blanks up to width columns.
+QString cutPad(const QString &text, int n, int width);
+
+// Price per meal with a decimal comma and no trailing zeros; empty when missing.
+QString tariffNumber(const std::optional<double> &price);
+
+QList<ListLine> classLines(const QList<store::ClassRow> &rows);
+QList<ListLine> nationLines(const QList<store::NationRow> &rows);
+QList<ListLine> tariffLines(const QList<store::TariffRow> &rows);
+QList<ListLine> townLines(const QList<store::TownRow> &rows);
+QList<ListLine> choiceLines(const QList<store::ChoiceRow> &rows);
+
+// Shown in place of the towns when there is none or they cannot be read.
+QList<ListLine> noTownLines();
+
+// One line of the pupil list; n counts from 1.
+QString pupilLine(int n, const store::Pupil &p);
+QList<ListLine> pupilLines(const QList<store::Pupil> &pupils);
+
+// A count with one leading blank in the place of a sign.
+QString PlainNumber(qint64 n);
+
+} // namespace tivolan::dashboard

@@ -1,0 +1,272 @@
+#include "dashboard/accueil.h"
+#include "store/readers.h"
+#include "support/db_fixture.h"
+#include "support/scripted_dialogs.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tivolan;
+using namespace tivolan::dashboard;
+using tivolan::testing::DbFixture;
+using tivolan::testing::ScriptedDialogs;
+
+namespace {
+
+class DashboardTest : public ::testing::Test {
+protected:
+    DbFixture fx;
+    ScriptedDialogs dialogs;
+    FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(14, 5, 9))};
+    int quits = 0;
+    QList<std::tuple<int, std::optional<int>, QString>> picks;
+
+    std::unique_ptr<Accueil> open()
+    {
+        DashboardServices s{dialogs, clock, fx.folder(),
+                            [this](int kind, std::optional<int> id, const QString &line) {
+                                picks.append({kind, id, line});
+                                return QStringLiteral("DE LA CLASSE DE ");
+                            },
+                            {}, {}, [this] { ++quits; }};
+        auto w = std::make_unique<Accueil>(s);
+        w->loadDashboard();
+        return w;
+    }
+    QString label(Accueil &w, const char *name) { return w.findChild<QLabel *>(name)->text(); }
+    QStringList lines(Accueil &w, const char *list)
+    {
+        QStringList out;
+        auto *l = w.findChild<QListWidget *>(list);
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+        return out;
+    }
+    void trigger(Accueil &w, const char *action) { w.findChild<QAction *>(QString::fromUtf8(action))->trigger(); }
+
+    // A small school: identity, two classes, three tariffs, two pupils.
+    void smallSchool()
+    {
+        fx.create();
+        fx.addSchool();
+        fx.addClass("A", "COURS PREPARATOIRE", "CP");
+        fx.addClass("B", "CE1 - Mme Roux", "CE1");
+        fx.addTariff("N", "Elève non inscrit(e)", 0);
+        fx.addTariff("A", "Tarif normal", 3.2);
+        fx.addTariff("R", "Tarif réduit", 2.85);
+        fx.addPupil("MARTIN", "Léa", "2", QDate(2020, 4, 2), "COURS PREPARATOIRE");
+        fx.addPupil("BERNARD", "Hugo", "1", QDate(2019, 1, 30), "CE1 - Mme Roux");
+        fx.close();
+    }
+};
+
+} // namespace
+
+TEST_F(DashboardTest, WithoutDatabaseTheReportListsSixLinesThenTheFirstRunDialog)
+{
+    dialogs.answer(Answer::Cancel);
+    auto w = open();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[0].title, "Absence de données - affichage impossible");
+    EXPECT_EQ(dialogs.shown[0].text.split("\n\r").size(), 6);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith("- Ecole non définie"));
+    EXPECT_EQ(dialogs.shown[0].icon, Icon::Critical);
+    EXPECT_EQ(dialogs.shown[1].title, "Nécessité de créer une base de données");
+    EXPECT_EQ(dialogs.shown[1].buttons, Buttons::YesNoCancel);
+    EXPECT_EQ(dialogs.shown[1].icon, Icon::None);
+    EXPECT_EQ(dialogs.shown[1].text.split("\n\r").size(), 14);
+    EXPECT_EQ(label(*w, "nombase"), " Base de données inexistante ou déplacée...");
+    EXPECT_EQ(label(*w, "etat1"), "Aucune classe définie");
+    EXPECT_EQ(label(*w, "etat2"), "Aucun élève inscrit");
+    EXPECT_EQ(label(*w, "calendar"), "mardi 15 décembre 2026");
+    EXPECT_EQ(w->anneeScolaire(), "Année scolaire 2026 - 2027");
+    EXPECT_FALSE(QFile::exists(fx.dbPath())) << "Cancel changes nothing";
+}
+
+TEST_F(DashboardTest, FirstRunNoPutsTheExampleDatabaseInServiceAndReloads)
+{
+    smallSchool();
+    QFile::rename(fx.dbPath(), fx.path("Defbase.mdb"));
+    dialogs.answer(Answer::No);
+    auto w = open();
+    EXPECT_TRUE(QFile::exists(fx.dbPath()));
+    EXPECT_FALSE(QFile::exists(fx.path("Defbase.mdb")));
+    EXPECT_EQ(label(*w, "etat2"), " 2 élèves inscrits");
+    EXPECT_EQ(label(*w, "etat1"), " 2 sections de classe");
+    EXPECT_EQ(lines(*w, "zl2").size(), 2);
+    EXPECT_EQ(dialogs.shown.size(), 2) << "no report after the reload";
+}
+
+TEST_F(DashboardTest, FirstRunNoWithoutAnExampleDatabaseSaysSo)
+{
+    dialogs.answer(Answer::No);
+    auto w = open();
+    ASSERT_EQ(dialogs.shown.size(), 3);
+    EXPECT_TRUE(dialogs.shown[2].text.contains("\"Defbase.mdb\" est absente"));
+    EXPECT_FALSE(QFile::exists(fx.dbPath()));
+}
+
+TEST_F(DashboardTest, FirstRunYesCreatesAnEmptyDatabase)
+{
+    dialogs.answer(Answer::Yes); // first run: create
+    dialogs.answer(Answer::No);  // nothing to destroy
+    dialogs.answer(Answer::Ok);  // create the structure
+    dialogs.answer(Answer::No);  // no import
+    auto w = open();
+    ASSERT_TRUE(QFile::exists(fx.dbPath()));
+    store::Connection c(fx.dbPath());
+    EXPECT_EQ(store::countRows(c, store::t::Eleves), 0);
+    EXPECT_EQ(label(*w, "nombase"), "Base de données: " + QDir::toNativeSeparators(fx.dbPath()));
+    EXPECT_EQ(label(*w, "etat1"), "Aucune classe définie") << "counts wait for a reload";
+}
+
+TEST_F(DashboardTest, ASchoolWithoutPupilsGetsNoReport)
+{
+    fx.create();
+    fx.addSchool({{"sexe_dir", 1}, {"Nom_dirlo", "M. LEROY"}});
+    fx.addClass("A", "CP", "CP");
+    fx.close();
+    auto w = open();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(label(*w, "etat2"), " Aucun élève inscrit");
+    EXPECT_EQ(label(*w, "etat1"), " 1 sections de classe");
+    EXPECT_EQ(label(*w, "identification_ecole"),
+              "  Ecole Jules Ferry\n   12 rue des Ecoles\n   69100 - VILLEURBANNE\n   Tél: 04 78 00 00 00\n"
+              "   Directeur: M. LEROY");
+    EXPECT_EQ(label(*w, "mailecole"), "   ecole@exemple.fr");
+    EXPECT_EQ(label(*w, "clock"), "14:05:09");
+    EXPECT_EQ(lines(*w, "zl1"), (QStringList{"n° Code        NOM DE LA CLASSE        Sigle", QString(45, '-'),
+                                             "1 - A - CP                             CP"}));
+    EXPECT_TRUE(lines(*w, "zl2").isEmpty());
+}
+
+TEST_F(DashboardTest, AForeignFileIsReportedByNameAndNeverReplaced)
+{
+    QFile f(fx.dbPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 feuille de calcul");
+    f.close();
+    auto w = open();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].icon, Icon::Critical);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QDir::toNativeSeparators(fx.dbPath())));
+    QFile g(fx.dbPath());
+    g.open(QIODevice::ReadOnly);
+    EXPECT_EQ(g.readAll(), QByteArray("PK\x03\x04 feuille de calcul"));
+}
+
+TEST_F(DashboardTest, ButtonsAndMenusChooseTheCriteriaList)
+{
+    smallSchool();
+    auto w = open();
+    QTest::mouseClick(w->findChild<QPushButton *>("Bouton3"), Qt::LeftButton);
+    EXPECT_EQ(w->seliste(), 7);
+    EXPECT_EQ(label(*w, "etat1"), " 3 tarifs repas");
+    EXPECT_EQ(label(*w, "sel1"), "Sélection = par tarif repas");
+    EXPECT_EQ(w->findChild<QPushButton *>("Bouton3")->text(), "CANTINE");
+    EXPECT_EQ(w->findChild<QPushButton *>("Bouton1")->text(), "Classes");
+    EXPECT_EQ(lines(*w, "zl1")[3], "2 - A - Tarif normal           3,2");
+
+    trigger(*w, "cantine");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Edition d'une liste d'élèves");
+    EXPECT_EQ(label(*w, "etat1"), " 3 tarifs-repas");
+    EXPECT_EQ(label(*w, "sel1"), " Sélection = par tarif repas");
+
+    QTest::mouseClick(w->findChild<QPushButton *>("Bouton4"), Qt::LeftButton);
+    EXPECT_EQ(lines(*w, "zl1"), (QStringList{"Pas de ville créée", "ou base de données vide, inexistante", ""}));
+    EXPECT_EQ(label(*w, "etat1"), " Aucune commune");
+
+    trigger(*w, "actA");
+    EXPECT_EQ(label(*w, "sel1"), "Natation: Inscrits");
+    EXPECT_EQ(w->seliste(), 10);
+    EXPECT_EQ(w->findChild<QPushButton *>("Bouton3")->text(), "Cantine");
+}
+
+TEST_F(DashboardTest, DoubleClickActsOnTheChosenRow)
+{
+    smallSchool();
+    auto w = open();
+    auto *zl1 = w->findChild<QListWidget *>("zl1");
+    zl1->setCurrentRow(3);
+    Q_EMIT zl1->itemDoubleClicked(zl1->item(3));
+    zl1->setCurrentRow(0);
+    Q_EMIT zl1->itemDoubleClicked(zl1->item(0));
+    ASSERT_EQ(picks.size(), 2);
+    EXPECT_EQ(std::get<0>(picks[0]), 5);
+    EXPECT_EQ(std::get<1>(picks[0]), 2);
+    EXPECT_FALSE(std::get<1>(picks[1]));
+    EXPECT_EQ(std::get<2>(picks[1]), "n° Code        NOM DE LA CLASSE        Sigle");
+    EXPECT_EQ(w->genreliste(), "DE LA CLASSE DE ");
+}
+
+TEST_F(DashboardTest, ModesFromOptionsAndMenu)
+{
+    smallSchool();
+    auto w = open();
+    trigger(*w, "radiation");
+    EXPECT_TRUE(w->findChild<QRadioButton *>("O3")->isChecked());
+    EXPECT_EQ(label(*w, "sel2"), "Sélection = Radiation d'un(e) élève");
+    EXPECT_EQ(w->choix(), 3);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Demande de radiation d'un(e) élève");
+    EXPECT_EQ(dialogs.shown[0].text.split("\n\r").first(), "Pour effectuer la radiation");
+
+    QTest::mouseClick(w->findChild<QRadioButton *>("O4"), Qt::LeftButton);
+    EXPECT_EQ(w->choix(), 4);
+    EXPECT_EQ(label(*w, "sel2"), "Sélection = Certificat de Scolarité");
+    EXPECT_EQ(dialogs.shown.size(), 1) << "an option click shows no message";
+
+    trigger(*w, "actualisation");
+    EXPECT_EQ(w->choix(), 1);
+    EXPECT_TRUE(w->findChild<QRadioButton *>("o1")->isChecked());
+}
+
+TEST_F(DashboardTest, ExitAsksFirstButTheHelpMenuItemDoesNot)
+{
+    smallSchool();
+    auto w = open();
+    dialogs.answer(Answer::No);
+    trigger(*w, "sortiewindows");
+    EXPECT_EQ(quits, 0);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Retour à WINDOWS");
+    EXPECT_EQ(dialogs.shown[0].text, "Voulez-vous quitter TIVOLAN\nVersion 2007 ?");
+    EXPECT_EQ(dialogs.shown[0].buttons, Buttons::YesNo);
+    dialogs.answer(Answer::Yes);
+    trigger(*w, "sortiewindows");
+    EXPECT_EQ(quits, 1);
+
+    auto w2 = open();
+    trigger(*w2, "sortie");
+    EXPECT_EQ(quits, 2);
+}
+
+TEST_F(DashboardTest, MenusCarryTheirCaptionsAndLaterCommandsAreDisabled)
+{
+    smallSchool();
+    auto w = open();
+    struct Item { const char *name; const char *caption; bool enabled; };
+    const Item items[] = {
+        {"creer", "&Créer la structure d'une nouvelle base de données", true},
+        {"compact", "Recompacter la base de données en service ", false},
+        {"passage", "&Passages - Changements  de classe - Orientation des élèves", true},
+        {"scolarité", "Edition d'un certificat de &Scolarité", true},
+        {"appel", "Listes d'AP&PEL des élèves par classe", true},
+        {"inscription", "&Inscription d'un(e) élève", false},
+        {"recupgestion", "", false},
+    };
+    for (const auto &i : items) {
+        auto *a = w->findChild<QAction *>(QString::fromUtf8(i.name));
+        ASSERT_TRUE(a) << i.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(i.caption));
+        EXPECT_EQ(a->isEnabled(), i.enabled) << i.name;
+    }
+    EXPECT_FALSE(w->findChild<QAction *>("anonyme")->isVisible());
+}

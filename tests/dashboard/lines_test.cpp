@@ -1,0 +1,73 @@
+#include "dashboard/lines.h"
+
+#include <gtest/gtest.h>
+
+using namespace tivolan;
+using namespace tivolan::dashboard;
+
+TEST(CriteriaLines, EachKindHasItsHeadingRuleAndColumns)
+{
+    struct Case { QList<ListLine> lines; QString heading; int rule; QString row; };
+    const QList<Case> cases = {
+        {classLines({{7, "B", "COURS PREPARATOIRE", "CP"}}), "n° Code        NOM DE LA CLASSE        Sigle", 45,
+         "7 - B - COURS PREPARATOIRE             CP"},
+        {classLines({{42, "B", QString(35, 'X'), "CM2"}}), "n° Code        NOM DE LA CLASSE        Sigle", 45,
+         "42- B - " + QString(30, 'X') + " CM2"},
+        {nationLines({{1, "A", "FRANCAISE", "FRA"}}), "n° Code NATIONALITE           SIGLE", 44,
+         "1 - A - FRANCAISE              FRA"},
+        {tariffLines({{3, "N", "Elève non inscrit(e)", 0.0}, {4, "R", "Tarif réduit", 2.85}}),
+         "n° Code TARIF DES REPAS        Tarif chiffré", 44, "3 - N - Elève non inscrit(e)   0"},
+        {townLines({{12, "C", "69100", "VILLEURBANNE", "VIL"}}), "n° Code CP  NOM DE LA COMMUNE    Sigle", 44,
+         "12- C 69100 VILLEURBANNE         VIL"},
+        {choiceLines({{2, "E", "Etude du soir, lundi et jeudi, 17h-18h"}}), "n° Code        Nature de la sélection", 37,
+         "2 - E - Etude du soir, lundi et jeudi,"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_GE(c.lines.size(), 3);
+        EXPECT_EQ(c.lines[0].text, c.heading);
+        EXPECT_EQ(c.lines[1].text, QString(c.rule, '-'));
+        EXPECT_FALSE(c.lines[0].rowId);
+        EXPECT_EQ(c.lines[2].text, c.row);
+        EXPECT_EQ(c.lines[2].text.mid(4, 1), c.row.mid(4, 1));
+    }
+    // The abbreviation of a class stays in column 40 whatever the name's length.
+    EXPECT_EQ(classLines({{42, "B", QString(35, 'X'), "CM2"}})[2].text.indexOf("CM2"), 39);
+    EXPECT_EQ(classLines({{7, "B", "CP", "CP"}})[2].rowId, 7);
+    EXPECT_EQ(tariffLines({{4, "R", "Tarif réduit", 2.85}})[2].text.right(4), "2,85");
+}
+
+TEST(CriteriaLines, TariffNumbersHaveADecimalCommaAndNoTrailingZeros)
+{
+    EXPECT_EQ(tariffNumber(3.2), "3,2");
+    EXPECT_EQ(tariffNumber(3.0), "3");
+    EXPECT_EQ(tariffNumber(0.0), "0");
+    EXPECT_EQ(tariffNumber(2.85f), "2,85");
+    EXPECT_EQ(tariffNumber(std::nullopt), "");
+}
+
+TEST(PupilLines, NumbersNamesAndDateStandInTheirColumns)
+{
+    store::Pupil p;
+    p.id = 77;
+    p.noms = "DURAND";
+    p.prenoms = "Lucie";
+    p.nele = QDate(2016, 5, 3);
+    EXPECT_EQ(pupilLine(1, p), "1  - DURAND          Lucie           03/05/2016");
+    EXPECT_EQ(pupilLine(9, p).left(5), "9  - ");
+    EXPECT_EQ(pupilLine(10, p).left(5), "10 - ");
+    EXPECT_EQ(pupilLine(100, p).left(5), "100- ");
+
+    p.noms = "ABCDEFGHIJKLMNOPQRST"; // 20 letters
+    p.prenoms = "Marie-Christine-Anne";
+    const QString line = pupilLine(5, p);
+    EXPECT_EQ(line.mid(5, 16), "ABCDEFGHIJKLMNO ");
+    EXPECT_EQ(line.mid(21, 16), "Marie-Christine ");
+    EXPECT_EQ(line.mid(37), "03/05/2016");
+
+    // A pupil without a birth date still gets a line.
+    p.nele = QDate();
+    EXPECT_EQ(pupilLine(5, p).size(), 37);
+
+    const auto lines = pupilLines({p, p});
+    EXPECT_EQ(lines[1].rowId, 77);
+}
