@@ -362,7 +362,7 @@ void Accueil::loadDashboard()
     }
     options_[0]->setChecked(true);
     chooseMode(1, false);
-    setButtonCaptions(1);
+    buttons_[0]->setText(QString::fromLatin1(kButtonChosen[0]));
     if (!flags_[4])
         fillPupils();
     choix_ = 1;

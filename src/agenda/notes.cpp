@@ -1,0 +1,120 @@
+#include "agenda/notes.h"
+
+#include "agenda/calendar.h"
+#include "agenda/cp1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace tivolan::agenda {
+
+MonthNotes::MonthNotes()
+{
+    clear();
+}
+
+void MonthNotes::clear()
+{
+    for (QString &slot : slots)
+        slot = QString(NoteLength, QLatin1Char(' '));
+}
+
+QString NoteFileName(int month, int year)
+{
+    return QStringLiteral("%1%2.cal").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+}
+
+QString NoteFilePath(const QString &folder, int month, int year)
+{
+    return QDir(folder).filePath(NoteFileName(month, year));
+}
+
+QString TrimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString FixedNote(const QString &text)
+{
+    return text.left(NoteLength).leftJustified(NoteLength, QLatin1Char(' '));
+}
+
+MonthNotes ReadMonthNotes(const QString &folder, int month, int year)
+{
+    MonthNotes notes;
+    QFile file(NoteFilePath(folder, month, year));
+    if (!file.exists())
+        return notes;
+    notes.fileAbsent = false;
+    if (!file.open(QIODevice::ReadOnly))
+        return notes;
+    const QString text = DecodeCp1252(file.readAll());
+
+    // A line ends at CR LF; a lone CR or LF is taken as an end of line too.
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << line;
+            line.clear();
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+
+    const int days = DaysInMonth(month, year);
+    for (int r = 1; r <= days && r <= int(lines.size()); ++r)
+        notes.slots[r] = FixedNote(lines.at(r - 1));
+    return notes;
+}
+
+bool SaveMonthNotes(const MonthNotes &notes, const QString &folder, int month, int year)
+{
+    const QString path = NoteFilePath(folder, month, year);
+    bool empty = true;
+    for (int r = 1; r <= 31; ++r) {
+        if (!TrimBlanks(notes.slots[r]).isEmpty())
+            empty = false;
+    }
+    if (empty)
+        return !QFile::exists(path) || QFile::remove(path);
+
+    QByteArray bytes;
+    for (int r = 1; r <= 31; ++r)
+        bytes += EncodeCp1252(TrimBlanks(notes.slots[r])) + "\r\n";
+
+    // The new content goes to a work file that replaces the old one only once
+    // it is complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void StoreEditedNote(MonthNotes &notes, int row, const QString &edited, const QString &folder,
+                     int month, int year)
+{
+    if (row < 1 || row > 31)
+        return;
+    notes.slots[row] = FixedNote(TrimBlanks(edited));
+    if (!TrimBlanks(notes.slots[row]).isEmpty() || !notes.fileAbsent)
+        SaveMonthNotes(notes, folder, month, year);
+}
+
+} // namespace tivolan::agenda

@@ -1,0 +1,193 @@
+#include "criterion_command.h"
+
+#include "common/paths.h"
+#include "store/lookups.h"
+#include "store/readers.h"
+#include "store/schema.h"
+
+#include <QSqlQuery>
+
+namespace tivolan::documents {
+
+namespace {
+
+QString referenceTableOf(int seliste)
+{
+    switch (seliste) {
+    case kind::Classe:
+    case kind::ClasseAdresses:
+    case kind::Appel:
+        return store::t::Classes;
+    case kind::Nation:
+        return store::t::Nations;
+    case kind::Tarif:
+        return store::t::Resto;
+    case kind::Commune:
+        return store::t::Villes;
+    case kind::Etude:
+        return store::t::Etudesurv;
+    case kind::ActiviteA:
+        return store::t::ActiviteA;
+    case kind::ActiviteB:
+        return store::t::ActiviteB;
+    default:
+        return QString();
+    }
+}
+
+// The name the school gave an activity, or its default when it has none.
+QString activityName(const store::Connection &conn, int seliste)
+{
+    const auto school = store::readSchool(conn);
+    const bool a = seliste == kind::ActiviteA;
+    std::optional<QString> name;
+    if (school)
+        name = a ? school->diversA : school->diversB;
+    if (!name || name->trimmed().isEmpty())
+        return a ? QStringLiteral("Activité A") : QStringLiteral("Activité B");
+    return *name;
+}
+
+QString criterionLabel(const store::Connection &conn, int seliste)
+{
+    switch (seliste) {
+    case kind::Classe:
+    case kind::ClasseAdresses:
+    case kind::Appel:
+        return QStringLiteral("Classe");
+    case kind::Nation:
+        return QStringLiteral("Nationalité");
+    case kind::Tarif:
+        return QStringLiteral("Tarif des repas");
+    case kind::Commune:
+        return QStringLiteral("Code Postal");
+    case kind::Etude:
+        return QStringLiteral("Etude surveillée");
+    default:
+        return activityName(conn, seliste);
+    }
+}
+
+QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+void fail(CommandContext &ctx)
+{
+    ctx.dialogs.inform(kNoResultTitle, noResultText(), Icon::Information);
+    ctx.progress.hideProgress();
+    if (ctx.showDashboard)
+        ctx.showDashboard();
+}
+
+} // namespace
+
+QString pupilFieldOf(int seliste)
+{
+    switch (seliste) {
+    case kind::Classe:
+    case kind::ClasseAdresses:
+    case kind::Appel:
+        return QStringLiteral("Classe");
+    case kind::Nation:
+        return QStringLiteral("Nationalité");
+    case kind::Tarif:
+        return QStringLiteral("Tarifcantine");
+    case kind::Commune:
+        return QStringLiteral("CodePostal");
+    case kind::Etude:
+        return QStringLiteral("Etudesurveillée");
+    case kind::ActiviteA:
+        return QStringLiteral("ActivitéA");
+    case kind::ActiviteB:
+        return QStringLiteral("ActivitéB");
+    default:
+        return QString();
+    }
+}
+
+QString criterionConfirmationText(const QString &code, const QString &label, const QString &value)
+{
+    return QStringLiteral("Confirmez-vous la sélection suivante:") + LFCR + LFCR + QStringLiteral("Code ") + code
+           + QStringLiteral(" - ") + label + QLatin1Char(':') + value + QStringLiteral(" ?");
+}
+
+QString noResultText()
+{
+    return joinLines({QStringLiteral("Les recherches dans la base de données"), QStringLiteral("n'ont rien donné ou bien"),
+                      QStringLiteral("le critère choisi ne correspond"), QStringLiteral("à aucun(e) élève inscrit(e) dans"),
+                      QStringLiteral("la base de données...")});
+}
+
+CriterionEntry readCriterionEntry(const store::Connection &conn, int seliste, const CriterionPick &pick)
+{
+    CriterionEntry e;
+    e.label = criterionLabel(conn, seliste);
+    e.code = pick.lineText.mid(4, 1);
+    if (!pick.rowId)
+        return e;
+    const store::TableDef &def = store::tableDef(referenceTableOf(seliste));
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+                                .arg(store::quoted(def.name), store::quoted(def.fields[0].name)),
+                            {*pick.rowId});
+    if (!q.next())
+        return e;
+    e.found = true;
+    e.code = textOf(q.value(1));
+    e.value = textOf(q.value(2));
+    if (seliste == kind::Commune)
+        e.townName = textOf(q.value(3));
+    return e;
+}
+
+std::optional<QString> buildCriterionDocument(const store::Connection &conn, const CriterionSelection &selection,
+                                              const QString &anneeScolaire, const QDate &today,
+                                              const PupilProgress &progress)
+{
+    const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
+    const QList<store::Pupil> pupils = store::readPupilsWhere(conn, pupilFieldOf(selection.seliste), selection.value);
+    if (pupils.isEmpty())
+        return std::nullopt;
+    const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
+    return composeCriterionList(selection, pupils, ReferenceCodes(lookups), frame, today, progress);
+}
+
+CriterionResult runCriterionList(CommandContext &ctx, int seliste, const CriterionPick &pick)
+{
+    CriterionResult result;
+    if (!isCriterionKind(seliste))
+        return result;
+    try {
+        const store::Connection conn(databasePath(ctx.folder));
+        const CriterionEntry entry = readCriterionEntry(conn, seliste, pick);
+
+        const Answer answer = ctx.dialogs.ask(kConfirmTitle, criterionConfirmationText(entry.code, entry.label, entry.value),
+                                              Buttons::YesNo, Icon::None);
+        if (answer != Answer::Yes)
+            return result;
+
+        if (ctx.hideDashboard)
+            ctx.hideDashboard();
+        ctx.progress.showProgress();
+        const CriterionSelection selection{seliste, entry.label, entry.value, entry.townName};
+        result.genreliste = genreliste(seliste, entry.label);
+
+        // A code that designates no entry selects no pupil.
+        std::optional<QString> text;
+        if (entry.found)
+            text = buildCriterionDocument(conn, selection, ctx.anneeScolaire, ctx.clock.today(),
+                                          [&ctx](int done, int total) { ctx.progress.setProgress(done * 100.0 / total); });
+        if (!text) {
+            fail(ctx);
+            return result;
+        }
+        ctx.progress.hideProgress();
+        ctx.sink.showDocument(*text);
+        result.shown = true;
+    } catch (const store::StoreError &) {
+        fail(ctx);
+    } catch (const std::runtime_error &) {
+        fail(ctx);
+    }
+    return result;
+}
+
+} // namespace tivolan::documents

@@ -1,0 +1,143 @@
+#include "document_text.h"
+
+#include "common/dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tivolan::documents {
+
+namespace {
+
+// Bytes 0x80..0x9F of Windows-1252; 0 where the code page defines nothing.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char cp1252Byte(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] != 0 && kHigh[i] == c)
+            return char(0x80 + i);
+    return '?';
+}
+
+QString unwritable(const QString &what, const QString &path)
+{
+    return joinLines({what, QDir::toNativeSeparators(path), QString(),
+                      QStringLiteral("Vérifiez que le disque n'est pas protégé en écriture"),
+                      QStringLiteral("et que vous avez le droit d'y écrire."), QString(),
+                      QStringLiteral("Le texte n'a pas été enregistré; il reste affiché.")});
+}
+
+} // namespace
+
+QString displayText(const QString &raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < raw.size() && raw[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += QLatin1Char('\n');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QStringList printLines(const QString &raw)
+{
+    QStringList lines{QString(), QString(), QString()};
+    if (!raw.isEmpty())
+        lines += displayText(raw).split(QLatin1Char('\n'));
+    return lines;
+}
+
+QByteArray encodeCp1252(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (char32_t c : text.toUcs4())
+        out += cp1252Byte(c);
+    return out;
+}
+
+std::optional<QString> chooseDocumentFile(const QString &programFolder, QString &error)
+{
+    const QDir root(programFolder);
+    const QString folder = root.filePath(QStringLiteral("DOCUMENTS"));
+    if (!QFileInfo(folder).isDir() && !root.mkpath(QStringLiteral("DOCUMENTS"))) {
+        error = unwritable(QStringLiteral("Le dossier des documents n'a pas pu être créé:"), folder);
+        return std::nullopt;
+    }
+    for (int n = 1;; ++n) {
+        const QString path = QDir(folder).filePath(QStringLiteral("Document %1.rtf").arg(n));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            error = unwritable(QStringLiteral("Le fichier du document n'a pas pu être ouvert:"), path);
+            return std::nullopt;
+        }
+        const qint64 size = file.size();
+        file.close();
+        if (size < 5)
+            return path;
+    }
+}
+
+bool writeDocumentFile(const QString &path, const QString &text, QString &error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = encodeCp1252(text) + "\r\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = unwritable(QStringLiteral("Le fichier du document n'a pas pu être écrit:"), path);
+        return false;
+    }
+    return true;
+}
+
+QString copyMessage()
+{
+    return QStringLiteral(" Le texte se trouve actuellement dans") + CR
+           + QStringLiteral("le presse-papiers de Windows (= Edition + Copier)") + CR
+           + QStringLiteral("Vous pouvez le coller dans une autre") + CR
+           + QStringLiteral(" application telle que WORD ou dans") + CR + QStringLiteral("le bloc-notes de Windows...") + CR
+           + LF + LF + QStringLiteral("(Pour retrouver le document original,") + CR
+           + QStringLiteral("vous devrez sélectionner la police COURIER NEW") + CR
+           + QStringLiteral(" et la taille de caractères 10 ...)") + CR + LF;
+}
+
+QString clipboardFailureMessage()
+{
+    return joinLines({QStringLiteral("Le document n'a pas pu être enregistré"),
+                      QStringLiteral("suite à un problème technique mais vous"),
+                      QStringLiteral("pouvez le récupérer dans le presse-papier"),
+                      QStringLiteral("de Windows en le collant dans une nouvelle"),
+                      QStringLiteral("page d'un traitement de texte...")});
+}
+
+QString savedMessage(const QString &path)
+{
+    return QStringLiteral("Le document a été enregistré sous") + CR + QDir::toNativeSeparators(path) + CR + LF + LF
+           + QStringLiteral("Vous pourrez l'ouvrir avec WORD ou tout") + CR
+           + QStringLiteral("autre traitement de texte puis le modifier") + CR
+           + QStringLiteral("et enfin l'imprimer avec toute imprimante") + CR
+           + QStringLiteral("connectée à votre ordinateur.");
+}
+
+QString printMessage()
+{
+    return QStringLiteral(" Le texte a été transmis à l'imprimante") + CR + QStringLiteral("connectée à votre ordinateur...")
+           + CR + QStringLiteral("(imprimante par défaut)") + CR + LF + CR + LF;
+}
+
+} // namespace tivolan::documents

@@ -1,0 +1,66 @@
+#pragma once
+// The document window `superdoc`: shows the text a producer hands over and
+// lets the user copy, clear, save, print it and go back to the dashboard.
+// Created once, then only shown and hidden.
+
+#include "common/dialogs.h"
+#include "sink.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QPlainTextEdit;
+class QPrinter;
+
+namespace tivolan::documents {
+
+class DocumentWindow : public QMainWindow, public DocumentSink {
+    Q_OBJECT
+public:
+    // Gives the printer a print job goes to; nothing when there is none.
+    using PrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
+
+    struct Hooks {
+        std::function<void()> showDashboard; // "Retour au Tableau de bord"
+        std::function<void()> help;          // "?" and F1; the item is disabled without it
+        PrinterFactory printer;              // empty: the system's default printer
+    };
+
+    DocumentWindow(Dialogs &dialogs, QString programFolder, Hooks hooks = {}, QWidget *parent = nullptr);
+    ~DocumentWindow() override;
+
+    void showDocument(const QString &text) override;
+
+    // The text the menu items act on. As long as the user has not edited the
+    // box, it is the text exactly as handed over (its CR and LF untouched);
+    // once the user has edited it, it is the box's own text, each line ended
+    // by CR LF as a text box gives it.
+    QString text() const;
+
+    void copyText();
+    void clearText();
+    void saveText();
+    void printText();
+    void goBack();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setRaw(const QString &text);
+
+    Dialogs &dialogs_;
+    QString folder_;
+    Hooks hooks_;
+    QString raw_;
+    QPlainTextEdit *box_ = nullptr;
+    QAction *editeur_ = nullptr;
+    QAction *regfic_ = nullptr;
+};
+
+// The system's default printer, or nothing when none is installed.
+std::unique_ptr<QPrinter> defaultPrinter();
+
+} // namespace tivolan::documents

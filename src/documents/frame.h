@@ -1,0 +1,63 @@
+#pragma once
+// The frame shared by every list: the school's header block, the standard
+// pupil row, the totals, date and contact lines. Pure text functions.
+
+#include "store/records.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace tivolan::documents {
+
+// The four pieces built from the school record for one document.
+struct SchoolFrame {
+    QString entete;  // four lines, then two empty lines
+    QString leboss;  // "Le directeur: " / "La directrice: " + name
+    QString numfax;  // FAX
+    QString nomsite; // Sitecole
+};
+
+// Builds the header pieces from the first row of Ecole (nothing when the
+// table is empty: every piece is then empty).
+SchoolFrame entetecole(const std::optional<store::School> &school, const QString &anneeScolaire);
+
+// A number with one blank in the place of its sign: 7 -> " 7", -7 -> "-7".
+QString PlainNumber(qint64 n);
+
+// A row's position, right-aligned in 3 columns ("  1", " 12", "123"); wider
+// numbers are written whole.
+QString RowNumber(int n);
+
+// The start of a pupil row: 4 blanks and the row number, then "- ". A row
+// number of more than 3 digits takes its extra columns from the leading
+// blanks, so the columns after it stay where they are.
+QString RowLead(int n);
+
+// Text cut to `keep` characters, then blanks up to `width` columns.
+QString Column(const QString &text, int keep, int width);
+
+// The birth date as dd/MM/yyyy, or eight "?" (then two blanks, so that the
+// next columns stay aligned) when it is missing.
+QString BirthDateColumn(const QDate &date);
+
+// The usual tail of a standard row: 3 blanks, nationality code, 1 blank,
+// class code padded to 5 columns, town code.
+QString StandardCodes(const QString &sigleNation, const QString &sigleClasse, const QString &sigleVille);
+
+// One standard row: lead, surname (14 in 15 columns), first names (14 in 16
+// columns), birth date, the list's own tail, LF.
+QString StandardPupilRow(int rowNumber, const store::Pupil &pupil, const QString &tail);
+
+// The column header over standard rows (no line end).
+inline const QString kStandardHeader =
+    QStringLiteral("      n° NOMS           Prénoms         né(e) le     Nat Clas Commune");
+
+QString TotalsLines(int girls, int boys);
+QString DateLine(const QDate &today, const QString &leboss);
+QString ContactLines(const QString &numfax, const QString &nomsite);
+
+// n blanks; none when n is not positive.
+QString Blanks(qsizetype n);
+
+} // namespace tivolan::documents

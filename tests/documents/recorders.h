@@ -1,0 +1,44 @@
+#pragma once
+// Sinks that record what a command hands over, and a line-by-line comparison
+// of document texts that shows the first differing line.
+
+#include "documents/sink.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace tivolan::testing {
+
+struct RecordingSink : documents::DocumentSink {
+    void showDocument(const QString &text) override { documents.append(text); }
+    QStringList documents;
+};
+
+struct RecordingProgress : documents::ProgressSink {
+    void showProgress() override { events.append(QStringLiteral("show")); visible = true; }
+    void setProgress(double percent) override { values.append(percent); }
+    void hideProgress() override { events.append(QStringLiteral("hide")); visible = false; }
+    QStringList events;
+    QList<double> values;
+    bool visible = false;
+};
+
+// CR and LF made visible, so a misplaced separator shows in the failure.
+inline QString visible(QString s)
+{
+    return s.replace(QLatin1Char('\r'), QStringLiteral("<CR>")).replace(QLatin1Char('\n'), QStringLiteral("<LF>"));
+}
+
+// Compares two texts line by line (split after each LF, separators kept
+// visible), then as a whole.
+inline void expectSameText(const QString &actual, const QString &expected)
+{
+    const QStringList a = actual.split(QLatin1Char('\n'));
+    const QStringList e = expected.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::min(a.size(), e.size()); ++i)
+        EXPECT_EQ(visible(a[i]).toStdString(), visible(e[i]).toStdString()) << "line " << i + 1;
+    EXPECT_EQ(a.size(), e.size()) << "number of lines";
+    EXPECT_EQ(actual, expected);
+}
+
+} // namespace tivolan::testing
