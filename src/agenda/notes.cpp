@@ -1,7 +1,7 @@
 #include "agenda/notes.h"
 
 #include "agenda/calendar.h"
-#include "agenda/cp1252.h"
+#include "common/cp1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +55,7 @@ MonthNotes ReadMonthNotes(const QString &folder, int month, int year)
     notes.fileAbsent = false;
     if (!file.open(QIODevice::ReadOnly))
         return notes;
-    const QString text = DecodeCp1252(file.readAll());
+    const QString text = decodeCp1252(file.readAll());
 
     // A line ends at CR LF; a lone CR or LF is taken as an end of line too.
     QStringList lines;
@@ -93,7 +93,7 @@ bool SaveMonthNotes(const MonthNotes &notes, const QString &folder, int month, i
 
     QByteArray bytes;
     for (int r = 1; r <= 31; ++r)
-        bytes += EncodeCp1252(TrimBlanks(notes.slots[r])) + "\r\n";
+        bytes += encodeCp1252(TrimBlanks(notes.slots[r])) + "\r\n";
 
     // The new content goes to a work file that replaces the old one only once
     // it is complete.

@@ -13,8 +13,6 @@ QList<ListLine> framed(const QString &heading, int rule, QList<ListLine> rows)
 
 } // namespace
 
-QString PlainNumber(qint64 n) { return QLatin1Char(' ') + QString::number(n); }
-
 QString criteriaPrefix(int id, const QString &code)
 {
     QString s = QString::number(id);

@@ -2,6 +2,7 @@
 // The lines of the dashboard's two lists. Each line keeps the identifier of
 // the row it shows, so that a double-click acts on that row.
 
+#include "common/text.h"
 #include "store/records.h"
 
 #include <QList>
@@ -49,8 +50,5 @@ QList<ListLine> noTownLines();
 // One line of the pupil list; n counts from 1.
 QString pupilLine(int n, const store::Pupil &p);
 QList<ListLine> pupilLines(const QList<store::Pupil> &pupils);
-
-// A count with one leading blank in the place of a sign.
-QString PlainNumber(qint64 n);
 
 } // namespace tivolan::dashboard

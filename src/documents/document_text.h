@@ -19,8 +19,6 @@ QString displayText(const QString &raw);
 // lines of the text (none for an empty text).
 QStringList printLines(const QString &raw);
 
-// Windows-1252 bytes; a character the code page lacks becomes "?".
-QByteArray encodeCp1252(const QString &text);
 
 // The file a save goes to: the first "DOCUMENTS/Document n.rtf" (n = 1, 2,
 // ...) of the program folder shorter than 5 bytes, a missing one being

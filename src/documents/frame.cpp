@@ -55,11 +55,6 @@ SchoolFrame entetecole(const std::optional<store::School> &school, const QString
     return f;
 }
 
-QString PlainNumber(qint64 n)
-{
-    return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
-}
-
 QString RowNumber(int n) { return QString::number(n).rightJustified(3, QLatin1Char(' ')); }
 
 QString RowLead(int n)

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/text.h"
 // The frame shared by every list: the school's header block, the standard
 // pupil row, the totals, date and contact lines. Pure text functions.
 
@@ -22,8 +23,7 @@ struct SchoolFrame {
 // table is empty: every piece is then empty).
 SchoolFrame entetecole(const std::optional<store::School> &school, const QString &anneeScolaire);
 
-// A number with one blank in the place of its sign: 7 -> " 7", -7 -> "-7".
-QString PlainNumber(qint64 n);
+using tivolan::PlainNumber;
 
 // A row's position, right-aligned in 3 columns ("  1", " 12", "123"); wider
 // numbers are written whole.

@@ -1,7 +1,7 @@
 // Note files: name, code page, layout, and the create / rewrite / delete
 // cycle of an edit.
 
-#include "agenda/cp1252.h"
+#include "common/cp1252.h"
 #include "agenda/notes.h"
 
 #include <QDir>
@@ -68,16 +68,16 @@ TEST(NoteFiles, NameIsYearAndTwoDigitMonth)
 
 TEST(NoteFiles, Cp1252Bytes)
 {
-    EXPECT_EQ(EncodeCp1252(QStringLiteral("Fête à l'école")), QByteArray("F\xEAte \xE0 l'\xE9" "cole"));
-    EXPECT_EQ(EncodeCp1252(QStringLiteral("€ œ Ÿ ’ —")), QByteArray("\x80 \x9C \x9F \x92 \x97"));
+    EXPECT_EQ(tivolan::encodeCp1252(QStringLiteral("Fête à l'école")), QByteArray("F\xEAte \xE0 l'\xE9" "cole"));
+    EXPECT_EQ(tivolan::encodeCp1252(QStringLiteral("€ œ Ÿ ’ —")), QByteArray("\x80 \x9C \x9F \x92 \x97"));
     // Characters the code page lacks become "?", one per character.
-    EXPECT_EQ(EncodeCp1252(QStringLiteral("ĉ 中 ") + QString::fromUcs4(U"\U0001F600")),
+    EXPECT_EQ(tivolan::encodeCp1252(QStringLiteral("ĉ 中 ") + QString::fromUcs4(U"\U0001F600")),
               QByteArray("? ? ?"));
-    EXPECT_EQ(DecodeCp1252(QByteArray("\x80\x9C\xE9")), QStringLiteral("€œé"));
+    EXPECT_EQ(tivolan::decodeCp1252(QByteArray("\x80\x9C\xE9")), QStringLiteral("€œé"));
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
-    EXPECT_EQ(EncodeCp1252(DecodeCp1252(all)), all);
+    EXPECT_EQ(tivolan::encodeCp1252(tivolan::decodeCp1252(all)), all);
 }
 
 TEST_F(NotesTest, FirstNoteCreatesTheMonthsFileWith31Lines)

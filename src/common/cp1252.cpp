@@ -1,8 +1,8 @@
-#include "agenda/cp1252.h"
+#include "common/cp1252.h"
 
 #include <QList>
 
-namespace tivolan::agenda {
+namespace tivolan {
 
 namespace {
 
@@ -17,7 +17,7 @@ const char16_t high[32] = {
 
 } // namespace
 
-QByteArray EncodeCp1252(const QString &text)
+QByteArray encodeCp1252(const QString &text)
 {
     QByteArray out;
     out.reserve(text.size());
@@ -39,7 +39,7 @@ QByteArray EncodeCp1252(const QString &text)
     return out;
 }
 
-QString DecodeCp1252(const QByteArray &bytes)
+QString decodeCp1252(const QByteArray &bytes)
 {
     QString out;
     out.reserve(bytes.size());
@@ -50,4 +50,4 @@ QString DecodeCp1252(const QByteArray &bytes)
     return out;
 }
 
-} // namespace tivolan::agenda
+} // namespace tivolan
