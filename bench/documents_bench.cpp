@@ -2,7 +2,9 @@
 // from opening the database to the composed text (query, reference tables,
 // composition) must grow linearly with the number of pupils.
 
+#include "dashboard/lines.h"
 #include "documents/criterion_command.h"
+#include "store/readers.h"
 #include "store/connection.h"
 #include "store/schema.h"
 #include "store/writers.h"
@@ -107,8 +109,26 @@ void BM_NationList(benchmark::State &state)
     runList(state, {documents::kind::Nation, "Nationalité", "FRANCAISE", {}});
 }
 
+// The dashboard's pupil list: every pupil in alphabetical order, one line each.
+void BM_PupilList(benchmark::State &state)
+{
+    const int pupils = int(state.range(0));
+    const School &s = school(pupils);
+    for (auto _ : state) {
+        const store::Connection conn(s.dbPath());
+        const auto lines = dashboard::pupilLines(store::readPupilsByName(conn));
+        if (lines.size() != pupils) {
+            state.SkipWithError("missing pupils");
+            return;
+        }
+        benchmark::DoNotOptimize(lines.constData());
+    }
+    state.SetComplexityN(pupils);
+}
+
 BENCHMARK(BM_ClassList)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_NationList)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PupilList)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 } // namespace
 
