@@ -184,13 +184,15 @@ QString describe(const StoreError &error)
     case StoreError::NoCurrentRow:
         return QStringLiteral("Aucun enregistrement ne correspond.");
     case StoreError::Foreign:
-        return QStringLiteral("Le fichier \"%1\" n'est pas une base de données de TIVOLAN"
-                              "\n\rou il est endommagé. Il n'a pas été modifié.")
+        return QStringLiteral("Le fichier \"%1\"\n\rn'est pas une base de données de TIVOLAN, ou il est endommagé."
+                              "\n\rIl n'a pas été modifié.\n\r\n\r"
+                              "Déplacez ou renommez ce fichier, puis relancez TIVOLAN\n\r"
+                              "pour créer une base ou partir de la base d'exemple.")
             .arg(error.path);
     case StoreError::Failed:
         break;
     }
-    return QStringLiteral("Erreur de la base de données \"%1\".").arg(error.path);
+    return QStringLiteral("La base de données \"%1\"\n\rn'a pas pu être lue ou écrite.").arg(error.path);
 }
 
 } // namespace tivolan::store
