@@ -164,8 +164,9 @@ TEST_F(DocumentWindowTest, SaveTakesTheFirstFileShorterThanFiveBytes)
         item("regfic")->trigger();
         EXPECT_EQ(readFile(docPath(c.expected)), QByteArray("xyz\r\n")) << c.second.toStdString();
         EXPECT_EQ(readFile(docPath(1)), QByteArray("long enough"));
-        if (c.expected == 3)
+        if (c.expected == 3) {
             EXPECT_EQ(readFile(docPath(2)), QByteArray("12345"));
+        }
     }
 }
 

@@ -222,9 +222,10 @@ TEST_F(ExampleDb, HasFamiliesOfSiblingsAndIncompleteRecords)
             << field;
     // Empty optional fields are NULL, never an empty text.
     for (const auto &f : store::tableDef(store::t::Eleves).fields)
-        if (f.type == store::FieldType::Text)
+        if (f.type == store::FieldType::Text) {
             EXPECT_TRUE(db.rows(QStringLiteral("SELECT ID FROM \"Elèves\" WHERE \"%1\" = ''").arg(f.name)).isEmpty())
                 << f.name.toStdString();
+        }
     const QStringList matricules = db.column("SELECT matricule FROM \"Elèves\" WHERE matricule IS NOT NULL");
     EXPECT_EQ(std::set<QString>(matricules.begin(), matricules.end()).size(), size_t(matricules.size()));
 }
