@@ -1,0 +1,43 @@
+#pragma once
+// The program's windows and how they meet: the dashboard, the document
+// window and the progress window, wired to the dialogs, the clock and the
+// program folder.
+
+#include "common/clock.h"
+#include "common/dialogs.h"
+#include "dashboard/accueil.h"
+#include "documents/document_window.h"
+#include "documents/progress_window.h"
+
+#include <functional>
+#include <memory>
+
+namespace tivolan {
+
+class Program {
+public:
+    // `quit` ends the program once every window is closed.
+    Program(Dialogs &dialogs, const Clock &clock, QString folder, std::function<void()> quit,
+            documents::DocumentWindow::PrinterFactory printer = {});
+    ~Program();
+
+    dashboard::Accueil &dashboard() { return *accueil_; }
+    documents::DocumentWindow &documentWindow() { return *superdoc_; }
+    documents::ProgressWindow &progressWindow() { return *patience_; }
+
+    // Shows the dashboard and runs its start-up sequence.
+    void start();
+
+private:
+    void showDashboard();
+    QString criterionList(int seliste, std::optional<int> rowId, const QString &line);
+
+    Dialogs &dialogs_;
+    const Clock &clock_;
+    QString folder_;
+    std::unique_ptr<documents::DocumentWindow> superdoc_;
+    std::unique_ptr<documents::ProgressWindow> patience_;
+    std::unique_ptr<dashboard::Accueil> accueil_;
+};
+
+} // namespace tivolan

@@ -1,0 +1,85 @@
+#include "app/program.h"
+#include "support/db_fixture.h"
+#include "support/scripted_dialogs.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+using namespace tivolan;
+using tivolan::testing::DbFixture;
+using tivolan::testing::ScriptedDialogs;
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    ProgramTest()
+    {
+        fx.create();
+        fx.addSchool();
+        fx.addClass("A", "COURS PREPARATOIRE", "CP");
+        fx.addClass("A", "CE1", "CE1"); // same code, another class
+        fx.addPupil("MARTIN", "Léa", "2", QDate(2020, 4, 2), "CE1");
+        fx.addPupil("BERNARD", "Hugo", "1", QDate(2019, 1, 30), "COURS PREPARATOIRE");
+        fx.close();
+        program = std::make_unique<Program>(dialogs, clock, fx.folder(), [this] { ++quits; });
+        program->start();
+    }
+
+    void doubleClickCriterion(int row)
+    {
+        auto *zl1 = program->dashboard().findChild<QListWidget *>("zl1");
+        zl1->setCurrentRow(row);
+        Q_EMIT zl1->itemDoubleClicked(zl1->item(row));
+    }
+    QString documentText() { return program->documentWindow().findChild<QPlainTextEdit *>("RichTextBox1")->toPlainText(); }
+
+    DbFixture fx;
+    ScriptedDialogs dialogs;
+    FixedClock clock{QDate(2026, 12, 15)};
+    int quits = 0;
+    std::unique_ptr<Program> program;
+};
+
+} // namespace
+
+TEST_F(ProgramTest, AClassListHidesTheDashboardUntilTheUserGoesBack)
+{
+    ASSERT_TRUE(program->dashboard().isVisible());
+    dialogs.answer(Answer::Yes);
+    doubleClickCriterion(3); // the second class, whose code is shared with the first
+    EXPECT_EQ(dialogs.shown.last().text, "Confirmez-vous la sélection suivante:\n\r\n\rCode A - Classe:CE1 ?");
+    EXPECT_FALSE(program->dashboard().isVisible());
+    EXPECT_TRUE(program->documentWindow().isVisible());
+    EXPECT_FALSE(program->progressWindow().isVisible());
+    EXPECT_TRUE(documentText().contains("LISTE DES ELEVES DE LA CLASSE DE CE1\n"));
+    EXPECT_TRUE(documentText().contains("MARTIN"));
+    EXPECT_FALSE(documentText().contains("BERNARD"));
+    EXPECT_EQ(program->dashboard().genreliste(), "DE LA CLASSE DE ");
+
+    program->documentWindow().findChild<QAction *>("backhome")->trigger();
+    EXPECT_TRUE(program->dashboard().isVisible());
+    EXPECT_FALSE(program->documentWindow().isVisible());
+
+    // The document window keeps its text for the dashboard's menu item.
+    program->dashboard().findChild<QAction *>("superdocs")->trigger();
+    EXPECT_TRUE(program->documentWindow().isVisible());
+    EXPECT_TRUE(documentText().contains("MARTIN"));
+}
+
+TEST_F(ProgramTest, AFruitlessSearchBringsTheDashboardBack)
+{
+    dialogs.answer(Answer::Yes);
+    doubleClickCriterion(0); // the heading line
+    EXPECT_EQ(dialogs.shown.last().title, "Recherche infructueuse");
+    EXPECT_TRUE(program->dashboard().isVisible());
+    EXPECT_FALSE(program->documentWindow().isVisible());
+    EXPECT_FALSE(program->progressWindow().isVisible());
+
+    dialogs.answer(Answer::No);
+    doubleClickCriterion(2);
+    EXPECT_TRUE(program->dashboard().isVisible());
+    EXPECT_FALSE(program->documentWindow().isVisible());
+}
