@@ -116,7 +116,7 @@ void BM_PupilList(benchmark::State &state)
     const School &s = school(pupils);
     for (auto _ : state) {
         const store::Connection conn(s.dbPath());
-        const auto lines = dashboard::pupilLines(store::readPupilsByName(conn));
+        const auto lines = dashboard::listeleves(store::readPupilsByName(conn));
         if (lines.size() != pupils) {
             state.SkipWithError("missing pupils");
             return;

@@ -38,7 +38,7 @@ Program::~Program()
 void Program::start()
 {
     accueil_->show();
-    accueil_->loadDashboard();
+    accueil_->LoadDashboard();
 }
 
 void Program::showDashboard()

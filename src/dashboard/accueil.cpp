@@ -258,7 +258,7 @@ void Accueil::buildMenus()
     QMenu *fenetre = menu("fenetre", QStringLiteral("&FENÊTRE"));
     item(fenetre, "actualisation",
          QStringLiteral("&Actualisation des données (Mise à jour des listes après inscription ou radiation)"),
-         [this] { reloadDashboard(); });
+         [this] { ReloadDashboard(); });
     item(fenetre, "superdocs", QStringLiteral("&Editeur de textes et documents (Certificats, listes diverses)"),
          services_.showDocuments);
     item(fenetre, "saisiedonnees", QStringLiteral("Fenêtre de &saisie des données (Table principale Elèves)"), {});
@@ -308,7 +308,7 @@ void Accueil::buildMenus()
 
 void Accueil::tick() { clock_->setText(services_.clock.now().time().toString(QStringLiteral("HH:mm:ss"))); }
 
-void Accueil::loadDashboard()
+void Accueil::LoadDashboard()
 {
     flags_ = {};
     timer_->start(1000);
@@ -325,7 +325,7 @@ void Accueil::loadDashboard()
     } catch (const store::StoreError &e) {
         if (e.kind == store::StoreError::Missing) {
             flags_ = {true, true, true, true, true};
-            etat2_->setText(pupilCountText(0));
+            etat2_->setText(elevesinscrits(0));
         } else {
             // A file that is not ours, or unreadable: say so and touch nothing.
             show();
@@ -337,18 +337,18 @@ void Accueil::loadDashboard()
     if (conn) {
         try {
             if (auto school = store::readSchool(*conn))
-                if (auto id = identityBlock(*school)) {
+                if (auto id = nom_ecole(*school)) {
                     identification_->setText(displayLineBreaks(id->block));
                     mail_->setText(id->mail);
                 }
         } catch (const store::StoreError &) {
         }
         try {
-            etat2_->setText(pupilCountText(store::countRows(*conn, store::t::Eleves)));
+            etat2_->setText(elevesinscrits(store::countRows(*conn, store::t::Eleves)));
         } catch (const store::StoreError &) {
         }
         try {
-            etat1_->setText(classCountText(store::countRows(*conn, store::t::Classes)));
+            etat1_->setText(classescrees(store::countRows(*conn, store::t::Classes)));
         } catch (const store::StoreError &) {
         }
         conn.reset();
@@ -388,10 +388,10 @@ void Accueil::loadDashboard()
     }
 }
 
-void Accueil::reloadDashboard()
+void Accueil::ReloadDashboard()
 {
     resetToInitial();
-    loadDashboard();
+    LoadDashboard();
 }
 
 void Accueil::firstRunDialog()
@@ -418,7 +418,7 @@ void Accueil::firstRunDialog()
                                      Icon::Critical);
             return;
         }
-        reloadDashboard();
+        ReloadDashboard();
     }
 }
 
@@ -468,25 +468,25 @@ std::optional<int> Accueil::fillCriteria(int kind)
         case CallList: {
             const auto r = store::readClasses(conn);
             rows = r.size();
-            lines = classLines(r);
+            lines = listeclasses(r);
             break;
         }
         case Nationality: {
             const auto r = store::readNations(conn);
             rows = r.size();
-            lines = nationLines(r);
+            lines = listenations(r);
             break;
         }
         case Tariff: {
             const auto r = store::readTariffs(conn);
             rows = r.size();
-            lines = tariffLines(r);
+            lines = listetarifs(r);
             break;
         }
         case Town: {
             const auto r = store::readTowns(conn);
             rows = r.size();
-            lines = r.isEmpty() ? noTownLines() : townLines(r);
+            lines = r.isEmpty() ? noTownLines() : listevilles(r);
             break;
         }
         case Study:
@@ -495,7 +495,7 @@ std::optional<int> Accueil::fillCriteria(int kind)
             const QString table = kind == Study ? store::t::Etudesurv : kind == ActivityA ? store::t::ActiviteA : store::t::ActiviteB;
             const auto r = store::readChoices(conn, table);
             rows = r.size();
-            lines = choiceLines(r);
+            lines = kind == Study ? Listetude(r) : kind == ActivityA ? ListactA(r) : ListactB(r);
             break;
         }
         default:
@@ -526,7 +526,7 @@ void Accueil::fillPupils()
 {
     try {
         store::Connection conn(databasePath(services_.folder));
-        const auto lines = pupilLines(store::readPupilsByName(conn));
+        const auto lines = listeleves(store::readPupilsByName(conn));
         zl2_->clear();
         for (const auto &l : lines) {
             auto *it = new QListWidgetItem(l.text, zl2_);

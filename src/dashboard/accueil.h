@@ -37,9 +37,9 @@ public:
     explicit Accueil(DashboardServices services, QWidget *parent = nullptr);
 
     // Fills the dashboard from the database; reports missing data.
-    void loadDashboard();
+    void LoadDashboard();
     // The dashboard as a fresh window, loaded again.
-    void reloadDashboard();
+    void ReloadDashboard();
 
     int seliste() const { return seliste_; }
     int choix() const { return choix_; }

@@ -40,7 +40,7 @@ QString tariffNumber(const std::optional<double> &price)
     return s.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-QList<ListLine> classLines(const QList<store::ClassRow> &rows)
+QList<ListLine> listeclasses(const QList<store::ClassRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
@@ -48,7 +48,7 @@ QList<ListLine> classLines(const QList<store::ClassRow> &rows)
     return framed(QStringLiteral("n° Code        NOM DE LA CLASSE        Sigle"), 45, out);
 }
 
-QList<ListLine> nationLines(const QList<store::NationRow> &rows)
+QList<ListLine> listenations(const QList<store::NationRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
@@ -56,7 +56,7 @@ QList<ListLine> nationLines(const QList<store::NationRow> &rows)
     return framed(QStringLiteral("n° Code NATIONALITE           SIGLE"), 44, out);
 }
 
-QList<ListLine> tariffLines(const QList<store::TariffRow> &rows)
+QList<ListLine> listetarifs(const QList<store::TariffRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
@@ -64,7 +64,7 @@ QList<ListLine> tariffLines(const QList<store::TariffRow> &rows)
     return framed(QStringLiteral("n° Code TARIF DES REPAS        Tarif chiffré"), 44, out);
 }
 
-QList<ListLine> townLines(const QList<store::TownRow> &rows)
+QList<ListLine> listevilles(const QList<store::TownRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
@@ -74,7 +74,7 @@ QList<ListLine> townLines(const QList<store::TownRow> &rows)
     return framed(QStringLiteral("n° Code CP  NOM DE LA COMMUNE    Sigle"), 44, out);
 }
 
-QList<ListLine> choiceLines(const QList<store::ChoiceRow> &rows)
+QList<ListLine> Listetude(const QList<store::ChoiceRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
@@ -107,7 +107,7 @@ QString pupilLine(int n, const store::Pupil &p)
     return s;
 }
 
-QList<ListLine> pupilLines(const QList<store::Pupil> &pupils)
+QList<ListLine> listeleves(const QList<store::Pupil> &pupils)
 {
     QList<ListLine> out;
     out.reserve(pupils.size());

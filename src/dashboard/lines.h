@@ -38,17 +38,20 @@ QString cutPad(const QString &text, int n, int width);
 // Price per meal with a decimal comma and no trailing zeros; empty when missing.
 QString tariffNumber(const std::optional<double> &price);
 
-QList<ListLine> classLines(const QList<store::ClassRow> &rows);
-QList<ListLine> nationLines(const QList<store::NationRow> &rows);
-QList<ListLine> tariffLines(const QList<store::TariffRow> &rows);
-QList<ListLine> townLines(const QList<store::TownRow> &rows);
-QList<ListLine> choiceLines(const QList<store::ChoiceRow> &rows);
+QList<ListLine> listeclasses(const QList<store::ClassRow> &rows);
+QList<ListLine> listenations(const QList<store::NationRow> &rows);
+QList<ListLine> listetarifs(const QList<store::TariffRow> &rows);
+QList<ListLine> listevilles(const QList<store::TownRow> &rows);
+// Study choices and the two activities share one layout.
+QList<ListLine> Listetude(const QList<store::ChoiceRow> &rows);
+inline QList<ListLine> ListactA(const QList<store::ChoiceRow> &rows) { return Listetude(rows); }
+inline QList<ListLine> ListactB(const QList<store::ChoiceRow> &rows) { return Listetude(rows); }
 
 // Shown in place of the towns when there is none or they cannot be read.
 QList<ListLine> noTownLines();
 
 // One line of the pupil list; n counts from 1.
 QString pupilLine(int n, const store::Pupil &p);
-QList<ListLine> pupilLines(const QList<store::Pupil> &pupils);
+QList<ListLine> listeleves(const QList<store::Pupil> &pupils);
 
 } // namespace tivolan::dashboard

@@ -24,7 +24,7 @@ QString schoolYearLabel(const QString &longDate)
     return QStringLiteral("Année scolaire %1 - %2").arg(first).arg(first + 1);
 }
 
-std::optional<Identity> identityBlock(const store::School &s)
+std::optional<Identity> nom_ecole(const store::School &s)
 {
     if (!s.nom || !s.adresse || !s.codePostal || !s.commune || !s.tel || !s.nomDirlo)
         return std::nullopt;
@@ -41,12 +41,12 @@ std::optional<Identity> identityBlock(const store::School &s)
     return id;
 }
 
-QString pupilCountText(int count)
+QString elevesinscrits(int count)
 {
     return count > 0 ? PlainNumber(count) + QStringLiteral(" élèves inscrits") : QStringLiteral(" Aucun élève inscrit");
 }
 
-QString classCountText(int count)
+QString classescrees(int count)
 {
     return count > 0 ? PlainNumber(count) + QStringLiteral(" sections de classes") : QStringLiteral(" Aucune classe créée");
 }

@@ -24,10 +24,10 @@ struct Identity {
 
 // The identity block and e-mail line; nothing when a value the block needs
 // is missing (the labels then stay as they were).
-std::optional<Identity> identityBlock(const store::School &school);
+std::optional<Identity> nom_ecole(const store::School &school);
 
-QString pupilCountText(int count);     // " 128 élèves inscrits" / " Aucun élève inscrit"
-QString classCountText(int count);     // " 12 sections de classes" / " Aucune classe créée"
+QString elevesinscrits(int count);     // " 128 élèves inscrits" / " Aucun élève inscrit"
+QString classescrees(int count);     // " 12 sections de classes" / " Aucune classe créée"
 QString databaseLabel(const QString &folder);
 
 // The five status flags: school identity unreadable, pupils not countable,

@@ -180,7 +180,7 @@ CriterionResult runCriterionList(CommandContext &ctx, int seliste, const Criteri
             return result;
         }
         ctx.progress.hideProgress();
-        ctx.sink.showDocument(*text);
+        ctx.sink.ShowDocument(*text);
         result.shown = true;
     } catch (const store::StoreError &) {
         fail(ctx);

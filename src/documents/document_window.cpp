@@ -127,7 +127,7 @@ QString DocumentWindow::text() const
     return box_->toPlainText().replace(QLatin1Char('\n'), CRLF);
 }
 
-void DocumentWindow::showDocument(const QString &text)
+void DocumentWindow::ShowDocument(const QString &text)
 {
     setRaw(text);
     editeur_->setEnabled(true);

@@ -31,7 +31,7 @@ public:
     DocumentWindow(Dialogs &dialogs, QString programFolder, Hooks hooks = {}, QWidget *parent = nullptr);
     ~DocumentWindow() override;
 
-    void showDocument(const QString &text) override;
+    void ShowDocument(const QString &text) override;
 
     // The text the menu items act on. As long as the user has not edited the
     // box, it is the text exactly as handed over (its CR and LF untouched);

@@ -14,7 +14,7 @@ class DocumentSink {
 public:
     virtual ~DocumentSink() = default;
     // Replaces the document window's text, enables copy and save, shows the window.
-    virtual void showDocument(const QString &text) = 0;
+    virtual void ShowDocument(const QString &text) = 0;
 };
 
 class ProgressSink {

@@ -36,7 +36,7 @@ protected:
                             },
                             {}, {}, [this] { ++quits; }};
         auto w = std::make_unique<Accueil>(s);
-        w->loadDashboard();
+        w->LoadDashboard();
         return w;
     }
     QString label(Accueil &w, const char *name) { return w.findChild<QLabel *>(name)->text(); }

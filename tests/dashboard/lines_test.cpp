@@ -9,17 +9,17 @@ TEST(CriteriaLines, EachKindHasItsHeadingRuleAndColumns)
 {
     struct Case { QList<ListLine> lines; QString heading; int rule; QString row; };
     const QList<Case> cases = {
-        {classLines({{7, "B", "COURS PREPARATOIRE", "CP"}}), "n° Code        NOM DE LA CLASSE        Sigle", 45,
+        {listeclasses({{7, "B", "COURS PREPARATOIRE", "CP"}}), "n° Code        NOM DE LA CLASSE        Sigle", 45,
          "7 - B - COURS PREPARATOIRE             CP"},
-        {classLines({{42, "B", QString(35, 'X'), "CM2"}}), "n° Code        NOM DE LA CLASSE        Sigle", 45,
+        {listeclasses({{42, "B", QString(35, 'X'), "CM2"}}), "n° Code        NOM DE LA CLASSE        Sigle", 45,
          "42- B - " + QString(30, 'X') + " CM2"},
-        {nationLines({{1, "A", "FRANCAISE", "FRA"}}), "n° Code NATIONALITE           SIGLE", 44,
+        {listenations({{1, "A", "FRANCAISE", "FRA"}}), "n° Code NATIONALITE           SIGLE", 44,
          "1 - A - FRANCAISE              FRA"},
-        {tariffLines({{3, "N", "Elève non inscrit(e)", 0.0}, {4, "R", "Tarif réduit", 2.85}}),
+        {listetarifs({{3, "N", "Elève non inscrit(e)", 0.0}, {4, "R", "Tarif réduit", 2.85}}),
          "n° Code TARIF DES REPAS        Tarif chiffré", 44, "3 - N - Elève non inscrit(e)   0"},
-        {townLines({{12, "C", "69100", "VILLEURBANNE", "VIL"}}), "n° Code CP  NOM DE LA COMMUNE    Sigle", 44,
+        {listevilles({{12, "C", "69100", "VILLEURBANNE", "VIL"}}), "n° Code CP  NOM DE LA COMMUNE    Sigle", 44,
          "12- C 69100 VILLEURBANNE         VIL"},
-        {choiceLines({{2, "E", "Etude du soir, lundi et jeudi, 17h-18h"}}), "n° Code        Nature de la sélection", 37,
+        {Listetude({{2, "E", "Etude du soir, lundi et jeudi, 17h-18h"}}), "n° Code        Nature de la sélection", 37,
          "2 - E - Etude du soir, lundi et jeudi,"},
     };
     for (const auto &c : cases) {
@@ -31,9 +31,9 @@ TEST(CriteriaLines, EachKindHasItsHeadingRuleAndColumns)
         EXPECT_EQ(c.lines[2].text.mid(4, 1), c.row.mid(4, 1));
     }
     // The abbreviation of a class stays in column 40 whatever the name's length.
-    EXPECT_EQ(classLines({{42, "B", QString(35, 'X'), "CM2"}})[2].text.indexOf("CM2"), 39);
-    EXPECT_EQ(classLines({{7, "B", "CP", "CP"}})[2].rowId, 7);
-    EXPECT_EQ(tariffLines({{4, "R", "Tarif réduit", 2.85}})[2].text.right(4), "2,85");
+    EXPECT_EQ(listeclasses({{42, "B", QString(35, 'X'), "CM2"}})[2].text.indexOf("CM2"), 39);
+    EXPECT_EQ(listeclasses({{7, "B", "CP", "CP"}})[2].rowId, 7);
+    EXPECT_EQ(listetarifs({{4, "R", "Tarif réduit", 2.85}})[2].text.right(4), "2,85");
 }
 
 TEST(CriteriaLines, TariffNumbersHaveADecimalCommaAndNoTrailingZeros)
@@ -68,6 +68,6 @@ TEST(PupilLines, NumbersNamesAndDateStandInTheirColumns)
     p.nele = QDate();
     EXPECT_EQ(pupilLine(5, p).size(), 37);
 
-    const auto lines = pupilLines({p, p});
+    const auto lines = listeleves({p, p});
     EXPECT_EQ(lines[1].rowId, 77);
 }

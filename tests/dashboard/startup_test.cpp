@@ -33,7 +33,7 @@ TEST(Startup, IdentityBlockNeedsEveryValueAndTitlesTheHead)
     s.tel = "04 78 11 22 33";
     s.nomDirlo = "M. LEROY";
     s.sexeDir = 1;
-    auto id = identityBlock(s);
+    auto id = nom_ecole(s);
     ASSERT_TRUE(id);
     EXPECT_EQ(id->block, "  Ecole du Parc\n\r   3 allée des Tilleuls\n\r   69100 - VILLEURBANNE\n\r"
                          "   Tél: 04 78 11 22 33\n\r   Directeur: M. LEROY");
@@ -41,14 +41,14 @@ TEST(Startup, IdentityBlockNeedsEveryValueAndTitlesTheHead)
 
     s.sexeDir = 2;
     s.email = "ce.0691234@ac-lyon.fr";
-    id = identityBlock(s);
+    id = nom_ecole(s);
     EXPECT_TRUE(id->block.endsWith("   Directrice: M. LEROY"));
     EXPECT_EQ(id->mail, "   ce.0691234@ac-lyon.fr");
     s.sexeDir = std::nullopt;
-    EXPECT_TRUE(identityBlock(s)->block.endsWith("\n\r   M. LEROY"));
+    EXPECT_TRUE(nom_ecole(s)->block.endsWith("\n\r   M. LEROY"));
 
     s.tel = std::nullopt;
-    EXPECT_FALSE(identityBlock(s));
+    EXPECT_FALSE(nom_ecole(s));
 }
 
 TEST(Startup, StatusReportLinesFollowTheFlags)
@@ -59,7 +59,7 @@ TEST(Startup, StatusReportLinesFollowTheFlags)
               "- Ecole non définie ou base de données absente\n\r- Aucun élève inscrit ...\n\r"
               "- Aucune classe encore définie...\n\r- Impossible d'afficher la liste des classes...\n\r"
               "- Impossible d'afficher la liste des élèves...\n\r- Base de données inexistante ou déplacée...");
-    EXPECT_EQ(pupilCountText(128), " 128 élèves inscrits");
-    EXPECT_EQ(pupilCountText(0), " Aucun élève inscrit");
-    EXPECT_EQ(classCountText(12), " 12 sections de classes");
+    EXPECT_EQ(elevesinscrits(128), " 128 élèves inscrits");
+    EXPECT_EQ(elevesinscrits(0), " Aucun élève inscrit");
+    EXPECT_EQ(classescrees(12), " 12 sections de classes");
 }

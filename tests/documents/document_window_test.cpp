@@ -87,7 +87,7 @@ TEST_F(DocumentWindowTest, LineBreakRuleOnScreenAndRawTextKept)
         {"a\r\n\r\nb", "a\n\nb"}, {"end\r\n", "end\n"},
     };
     for (const Case &c : cases) {
-        window.showDocument(c.raw);
+        window.ShowDocument(c.raw);
         EXPECT_EQ(box()->toPlainText(), c.shown) << ::testing::PrintToString(c.raw.toStdString());
         EXPECT_EQ(window.text(), c.raw);
     }
@@ -95,7 +95,7 @@ TEST_F(DocumentWindowTest, LineBreakRuleOnScreenAndRawTextKept)
 
 TEST_F(DocumentWindowTest, HandOverShowsTheWindowAndBackHidesIt)
 {
-    window.showDocument("x");
+    window.ShowDocument("x");
     EXPECT_TRUE(window.isVisible());
     item("backhome")->trigger();
     EXPECT_FALSE(window.isVisible());
@@ -105,7 +105,7 @@ TEST_F(DocumentWindowTest, HandOverShowsTheWindowAndBackHidesIt)
 
 TEST_F(DocumentWindowTest, CopyOncePerHandOver)
 {
-    window.showDocument("ligne 1\n\rligne 2");
+    window.ShowDocument("ligne 1\n\rligne 2");
     item("editeur")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "ligne 1\n\rligne 2");
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -125,13 +125,13 @@ TEST_F(DocumentWindowTest, CopyOncePerHandOver)
 
     item("effacer")->trigger();
     EXPECT_FALSE(item("editeur")->isEnabled()) << "clearing changes no menu state";
-    window.showDocument("autre");
+    window.ShowDocument("autre");
     EXPECT_TRUE(item("editeur")->isEnabled());
 }
 
 TEST_F(DocumentWindowTest, SaveWritesWindows1252BytesAndTheClipboard)
 {
-    window.showDocument("abc");
+    window.ShowDocument("abc");
     item("regfic")->trigger();
     EXPECT_EQ(readFile(docPath(1)), QByteArray("abc\r\n"));
     EXPECT_EQ(QApplication::clipboard()->text(), "abc");
@@ -147,7 +147,7 @@ TEST_F(DocumentWindowTest, SaveWritesWindows1252BytesAndTheClipboard)
 
     // Accented letters take their code-page byte, separators stay as handed
     // over, a character the code page lacks becomes "?".
-    window.showDocument(QStringLiteral("é°ç\n\r€Œ\u0101"));
+    window.ShowDocument(QStringLiteral("é°ç\n\r€Œ\u0101"));
     item("regfic")->trigger();
     EXPECT_EQ(readFile(docPath(2)), QByteArray("\xE9\xB0\xE7\n\r\x80\x8C?\r\n"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("é°ç\n\r€Œ\u0101"));
@@ -160,7 +160,7 @@ TEST_F(DocumentWindowTest, SaveTakesTheFirstFileShorterThanFiveBytes)
         QDir(QDir(dir.path()).filePath("DOCUMENTS")).removeRecursively();
         writeFile(docPath(1), "long enough");
         writeFile(docPath(2), c.second);
-        window.showDocument("xyz");
+        window.ShowDocument("xyz");
         item("regfic")->trigger();
         EXPECT_EQ(readFile(docPath(c.expected)), QByteArray("xyz\r\n")) << c.second.toStdString();
         EXPECT_EQ(readFile(docPath(1)), QByteArray("long enough"));
@@ -173,7 +173,7 @@ TEST_F(DocumentWindowTest, SaveTakesTheFirstFileShorterThanFiveBytes)
 TEST_F(DocumentWindowTest, UnwritableDocumentsFolderIsReportedAndTheTextStays)
 {
     writeFile(QDir(dir.path()).filePath("DOCUMENTS"), "a file where the folder should be");
-    window.showDocument("a\n\rb");
+    window.ShowDocument("a\n\rb");
     item("regfic")->trigger();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Enregistrement impossible");
@@ -195,7 +195,7 @@ TEST_F(DocumentWindowTest, UnwritableDocumentsFolderIsReportedAndTheTextStays)
 
 TEST_F(DocumentWindowTest, EditedBoxIsWhatMenuItemsUse)
 {
-    window.showDocument("abc\n\rdef");
+    window.ShowDocument("abc\n\rdef");
     box()->moveCursor(QTextCursor::End);
     QTest::keyClicks(box(), "g");
     EXPECT_EQ(window.text(), "abc\r\n\r\ndefg");
@@ -205,7 +205,7 @@ TEST_F(DocumentWindowTest, EditedBoxIsWhatMenuItemsUse)
 
 TEST_F(DocumentWindowTest, PrintGoesToTheInjectedPrinterAndAlwaysReports)
 {
-    window.showDocument("");
+    window.ShowDocument("");
     item("imprimer")->trigger();
     const QByteArray pdf = readFile(pdfPath());
     EXPECT_TRUE(pdf.startsWith("%PDF")) << pdf.left(20).toStdString();
@@ -222,7 +222,7 @@ TEST_F(DocumentWindowTest, PrintGoesToTheInjectedPrinterAndAlwaysReports)
     QString longText;
     for (int i = 0; i < 200; ++i)
         longText += QStringLiteral("ligne %1\n").arg(i);
-    window.showDocument(longText);
+    window.ShowDocument(longText);
     item("imprimer")->trigger();
     const QByteArray pages = readFile(pdfPath());
     EXPECT_GE(pages.count("/Type /Page\n") + pages.count("/Type /Page "), 3);

@@ -10,7 +10,7 @@
 namespace tivolan::testing {
 
 struct RecordingSink : documents::DocumentSink {
-    void showDocument(const QString &text) override { documents.append(text); }
+    void ShowDocument(const QString &text) override { documents.append(text); }
     QStringList documents;
 };
 
