@@ -1,5 +1,6 @@
 #include "accueil.h"
 
+#include "choices.h"
 #include "common/paths.h"
 #include "common/qtdialogs.h"
 #include "common/twips.h"
@@ -215,8 +216,8 @@ void Accueil::buildMenus()
             a->setEnabled(false);
         return a;
     };
-    auto kind = [this](int k, const char *menuItem) {
-        return [this, k, menuItem] { chooseKindFromMenu(k, QString::fromUtf8(menuItem)); };
+    auto kind = [this](int k) {
+        return [this, k] { chooseKindFromMenu(k); };
     };
     auto mode = [this](int m) { return [this, m] { chooseMode(m, true); }; };
     const bool lists = bool(services_.criterionList);
@@ -268,12 +269,12 @@ void Accueil::buildMenus()
     item(gestion, "tarcantine", QStringLiteral("Gestion des &tarifs du restaurant scolaire"), {});
     item(gestion, "listarifcantine", QStringLiteral("&Liste des tarifs du restaurant scolaire"), {});
     item(gestion, "listepartarif", QStringLiteral("Liste des élèves &PAR tarif des repas"),
-         lists ? kind(Tariff, "listepartarif") : std::function<void()>());
+         lists ? kind(Tariff) : std::function<void()>());
     item(gestion, "listetous", QStringLiteral("Liste de &TOUS les élèves inscrits au restaurant"), {});
 
     QMenu *listes = menu("listes", QStringLiteral("&LISTES"));
     auto listKind = [&](const char *name, const QString &caption, int k) {
-        item(listes, name, caption, lists ? kind(k, name) : std::function<void()>());
+        item(listes, name, caption, lists ? kind(k) : std::function<void()>());
     };
     item(listes, "alphabetotal", QStringLiteral("Liste &alphabétique TOTALE des élèves inscrits"), {});
     item(listes, "adresses", QStringLiteral("Liste alphabétique  totale des élèves avec A&DRESSE complète"), {});
@@ -546,91 +547,45 @@ void Accueil::setButtonCaptions(int chosen)
         buttons_[i]->setText(QString::fromLatin1(i + 1 == chosen ? kButtonChosen[i] : kButtonNormal[i]));
 }
 
-QString Accueil::activityCaption(int kind)
+QString Accueil::activityName(int kind)
 {
-    const QString fallback = kind == ActivityA ? QStringLiteral("Activité A") : QStringLiteral("Activité B");
-    QString name;
     try {
         store::Connection conn(databasePath(services_.folder));
         if (auto s = store::readSchool(conn)) {
             const auto &v = kind == ActivityA ? s->diversA : s->diversB;
-            if (v && !v->trimmed().isEmpty())
-                name = *v;
+            return v.value_or(QString());
         }
     } catch (const store::StoreError &) {
     }
-    return (name.isEmpty() ? fallback : name) + QStringLiteral(": Inscrits");
+    return {};
 }
 
 void Accueil::chooseButton(int button)
 {
-    static const int kinds[4] = {ClassSimple, Nationality, Tariff, Town};
-    static const char *const captions[4] = {" Sélection = par classe simple", " Sélection = par nationalité",
-                                            "Sélection = par tarif repas", "Sélection = par commune"};
-    static const char *const countTexts[4] = {" sections de classe", " nationalités", " tarifs repas", " communes définies"};
-    static const char *const emptyTexts[4] = {" Aucune classe créée", " Aucune nationalité", " Aucun tarif défini",
-                                              " Aucune commune"};
-    const int i = button - 1;
-    setButtonCaptions(button);
-    sel1_->setText(QString::fromUtf8(captions[i]));
-    seliste_ = kinds[i];
-    const auto rows = fillCriteria(kinds[i]);
-    etat1_->setText(rows && *rows > 0 ? PlainNumber(*rows) + QString::fromUtf8(countTexts[i]) : QString::fromUtf8(emptyTexts[i]));
+    const CriteriaChoice c = buttonChoice(button);
+    applyChoice(c);
+    const auto rows = fillCriteria(c.kind);
+    etat1_->setText(countLabel(c, rows.value_or(0)));
 }
 
-void Accueil::chooseKindFromMenu(int kind, const QString &menuItem)
+void Accueil::chooseKindFromMenu(int kind)
 {
     services_.dialogs.inform(QStringLiteral("Edition d'une liste d'élèves"), listMessage());
     QString caption;
-    int button = 0;
-    QString countText, emptyText;
-    switch (kind) {
-    case ClassSimple:
-    case ClassWithAddress:
-    case CallList:
-        button = 1;
-        caption = kind == ClassSimple ? QStringLiteral(" Sélection = par classe complète")
-                  : kind == ClassWithAddress ? QStringLiteral(" Sélection = Classes + adresses")
-                                             : QStringLiteral(" Sélection = Liste d'appel par classe");
-        countText = QStringLiteral(" sections de classe");
-        emptyText = QStringLiteral(" Aucune classe créée");
-        break;
-    case Nationality:
-        button = 2;
-        caption = QStringLiteral(" Sélection = par nationalité");
-        countText = QStringLiteral(" nationalités");
-        emptyText = QStringLiteral(" Aucune nationalité");
-        break;
-    case Tariff:
-        button = 3;
-        caption = QStringLiteral(" Sélection = par tarif repas");
-        countText = QStringLiteral(" tarifs-repas");
-        emptyText = QStringLiteral(" Aucun tarif défini");
-        break;
-    case Town:
-        button = 4;
-        caption = QStringLiteral(" Sélection = par commune");
-        countText = QStringLiteral(" communes définies");
-        emptyText = QStringLiteral(" Aucune commune");
-        break;
-    case Study:
-        caption = QStringLiteral(" Elèves inscrits à l'étude surveillée");
-        break;
-    default:
-        caption = activityCaption(kind);
-        break;
-    }
-    if (countText.isEmpty()) {
-        countText = QStringLiteral(" critères de tri");
-        emptyText = QStringLiteral(" Aucun critère de tri");
-    }
-    Q_UNUSED(menuItem);
-    setButtonCaptions(button);
-    sel1_->setText(caption);
-    seliste_ = kind;
-    const auto rows = fillCriteria(kind);
-    if (rows)
-        etat1_->setText(*rows > 0 ? PlainNumber(*rows) + countText : emptyText);
+    if (kind == ActivityA || kind == ActivityB)
+        caption = activityCaption(kind, activityName(kind));
+    const CriteriaChoice c = menuChoice(kind, caption);
+    applyChoice(c);
+    // A table that cannot be read leaves the count as it was.
+    if (const auto rows = fillCriteria(kind))
+        etat1_->setText(countLabel(c, *rows));
+}
+
+void Accueil::applyChoice(const CriteriaChoice &c)
+{
+    setButtonCaptions(c.button);
+    sel1_->setText(c.caption);
+    seliste_ = c.kind;
 }
 
 void Accueil::chooseMode(int mode, bool fromMenu)

@@ -19,6 +19,8 @@ class QAction;
 
 namespace tivolan::dashboard {
 
+struct CriteriaChoice;
+
 struct DashboardServices {
     Dialogs &dialogs;
     const Clock &clock;
@@ -49,7 +51,7 @@ public:
 
     // Button clicks and menu items that choose the criteria list.
     void chooseButton(int button); // 1 to 4
-    void chooseKindFromMenu(int kind, const QString &menuItem);
+    void chooseKindFromMenu(int kind);
     // Action modes 1 to 4, from an option button or from the ELEVES menu.
     void chooseMode(int mode, bool fromMenu);
 
@@ -71,7 +73,8 @@ private:
     void setCriteriaLines(const QList<ListLine> &lines);
     void fillPupils();
     void setButtonCaptions(int chosen);
-    QString activityCaption(int kind);
+    QString activityName(int kind);
+    void applyChoice(const CriteriaChoice &c);
     void criterionDoubleClicked();
 
     DashboardServices services_;
