@@ -2,6 +2,10 @@
 
 #include "agenda/agendawindow.h"
 #include "documents/criterion_command.h"
+#include "documents/electoral_list.h"
+#include "documents/reference_listings.h"
+#include "documents/school_lists.h"
+#include "documents/statistics.h"
 
 namespace tivolan {
 
@@ -25,7 +29,8 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             superdoc_->activateWindow();
         },
         [this] { agenda::showAgenda(accueil_.get(), dialogs_, clock_, folder_); },
-        std::move(quit)};
+        std::move(quit),
+        documentCommands()};
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 
@@ -50,17 +55,53 @@ void Program::showDashboard()
     accueil_->activateWindow();
 }
 
+documents::CommandContext Program::context()
+{
+    return {dialogs_,
+            clock_,
+            folder_,
+            *superdoc_,
+            *patience_,
+            [this] { accueil_->hide(); },
+            [this] { showDashboard(); },
+            accueil_->anneeScolaire()};
+}
+
+QHash<QString, std::function<void()>> Program::documentCommands()
+{
+    using Command = bool (*)(documents::CommandContext &);
+    const QList<QPair<QString, Command>> commands = {
+        {QStringLiteral("alphabetotal"), &documents::runAlphabeticalRegister},
+        {QStringLiteral("adresses"), &documents::runAddressRegister},
+        {QStringLiteral("naissance"), &documents::runBirthYearList},
+        {QStringLiteral("nationsdefinies"), &documents::runNationalityListing},
+        {QStringLiteral("listarifs"), &documents::runTariffListing},
+        {QStringLiteral("listarifcantine"), &documents::runTariffListing},
+        {QStringLiteral("sections"), &documents::runClassListing},
+        {QStringLiteral("listclas"), &documents::runClassListing},
+        {QStringLiteral("elections"), &documents::runElectoralList},
+        {QStringLiteral("enquete"), &documents::BuildStatisticalTables},
+    };
+    QHash<QString, std::function<void()>> out;
+    for (const auto &[name, command] : commands)
+        out.insert(name, [this, command] {
+            auto ctx = context();
+            command(ctx);
+        });
+    // The canteen list takes the call-list layout when the criteria list shows call lists.
+    const auto canteen = [this] {
+        auto ctx = context();
+        documents::runCanteenList(ctx, accueil_->seliste());
+    };
+    out.insert(QStringLiteral("listetotaleresto"), canteen);
+    out.insert(QStringLiteral("listetous"), canteen);
+    return out;
+}
+
 QString Program::criterionList(int seliste, std::optional<int> rowId, const QString &line)
 {
-    documents::CommandContext context{dialogs_,
-                                      clock_,
-                                      folder_,
-                                      *superdoc_,
-                                      *patience_,
-                                      [this] { accueil_->hide(); },
-                                      [this] { showDashboard(); },
-                                      accueil_->anneeScolaire()};
-    const auto result = documents::runCriterionList(context, seliste, {rowId, line});
+    auto ctx = context();
+    const auto result = documents::runCriterionList(ctx, seliste, {rowId, line});
     return result.genreliste.value_or(accueil_->genreliste());
 }
 

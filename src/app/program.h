@@ -31,6 +31,8 @@ public:
 private:
     void showDashboard();
     QString criterionList(int seliste, std::optional<int> rowId, const QString &line);
+    documents::CommandContext context();
+    QHash<QString, std::function<void()>> documentCommands();
 
     Dialogs &dialogs_;
     const Clock &clock_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace tivolan {
 
@@ -10,6 +11,22 @@ namespace tivolan {
 inline QString PlainNumber(qint64 n)
 {
     return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
+}
+
+// An amount as the program writes it: decimal comma, no trailing zeros
+// ("2,5", "3"); empty when there is none.
+inline QString tariffNumber(const std::optional<double> &price)
+{
+    if (!price)
+        return {};
+    QString s = QString::number(*price, 'f', 6);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 } // namespace tivolan

@@ -220,6 +220,7 @@ void Accueil::buildMenus()
         return [this, k] { chooseKindFromMenu(k); };
     };
     auto mode = [this](int m) { return [this, m] { chooseMode(m, true); }; };
+    auto document = [this](const char *name) { return services_.documents.value(QString::fromUtf8(name)); };
     const bool lists = bool(services_.criterionList);
 
     QMenu *aide = menu("aide", QStringLiteral("&AIDE"));
@@ -237,7 +238,7 @@ void Accueil::buildMenus()
 
     QMenu *classe = menu("classe", QStringLiteral("&CLASSES"));
     item(classe, "determination", QStringLiteral("&Détermination des classes"), {});
-    item(classe, "listclas", QStringLiteral("&Liste des classes"), {});
+    item(classe, "listclas", QStringLiteral("&Liste des classes"), document("listclas"));
     item(classe, "passage", QStringLiteral("&Passages - Changements  de classe - Orientation des élèves"),
          [this] { services_.dialogs.inform(kPassageTitle, passageText()); });
 
@@ -246,8 +247,8 @@ void Accueil::buildMenus()
     item(school, "communes", QStringLiteral("&Communes d'origine des élèves"), {});
     item(school, "nation", QStringLiteral("&Nationalités concernant les élèves"), {});
     item(school, "restau", QStringLiteral("Codes-Tarifs &Restaurant"), {});
-    item(school, "elections", QStringLiteral("&Liste électorale (édition/impression)"), {});
-    item(school, "enquete", QStringLiteral("&Enquête statistique (édition/impression)"), {});
+    item(school, "elections", QStringLiteral("&Liste électorale (édition/impression)"), document("elections"));
+    item(school, "enquete", QStringLiteral("&Enquête statistique (édition/impression)"), document("enquete"));
 
     QMenu *pupils = menu("pupils", QStringLiteral("ELE&VES"));
     item(pupils, "individu", QStringLiteral("&Fiche individuelle"), mode(1));
@@ -267,29 +268,29 @@ void Accueil::buildMenus()
 
     QMenu *gestion = menu("gestion", QStringLiteral("&GESTION CANTINE"));
     item(gestion, "tarcantine", QStringLiteral("Gestion des &tarifs du restaurant scolaire"), {});
-    item(gestion, "listarifcantine", QStringLiteral("&Liste des tarifs du restaurant scolaire"), {});
+    item(gestion, "listarifcantine", QStringLiteral("&Liste des tarifs du restaurant scolaire"), document("listarifcantine"));
     item(gestion, "listepartarif", QStringLiteral("Liste des élèves &PAR tarif des repas"),
          lists ? kind(Tariff) : std::function<void()>());
-    item(gestion, "listetous", QStringLiteral("Liste de &TOUS les élèves inscrits au restaurant"), {});
+    item(gestion, "listetous", QStringLiteral("Liste de &TOUS les élèves inscrits au restaurant"), document("listetous"));
 
     QMenu *listes = menu("listes", QStringLiteral("&LISTES"));
     auto listKind = [&](const char *name, const QString &caption, int k) {
         item(listes, name, caption, lists ? kind(k) : std::function<void()>());
     };
-    item(listes, "alphabetotal", QStringLiteral("Liste &alphabétique TOTALE des élèves inscrits"), {});
-    item(listes, "adresses", QStringLiteral("Liste alphabétique  totale des élèves avec A&DRESSE complète"), {});
+    item(listes, "alphabetotal", QStringLiteral("Liste &alphabétique TOTALE des élèves inscrits"), document("alphabetotal"));
+    item(listes, "adresses", QStringLiteral("Liste alphabétique  totale des élèves avec A&DRESSE complète"), document("adresses"));
     listKind("complete", QStringLiteral("Listes des élèves par &CLASSE (Listes standard)"), ClassSimple);
     listKind("classadresse", QStringLiteral("Listes des élèves par CLASSE avec ADRE&SSE complète"), ClassWithAddress);
-    item(listes, "naissance", QStringLiteral("Listes des élèves par ANNEE de &naissance"), {});
+    item(listes, "naissance", QStringLiteral("Listes des élèves par ANNEE de &naissance"), document("naissance"));
     listKind("nationalite", QStringLiteral("Listes des élèves par NA&TIONALITE"), Nationality);
     listKind("domicile", QStringLiteral("Listes des élèves par COMMUNE de dom&icile"), Town);
     listKind("etude", QStringLiteral("Liste des élèves inscrits à l' ETUDE &surveillée"), Study);
     listKind("appel", QStringLiteral("Listes d'AP&PEL des élèves par classe"), CallList);
     listKind("cantine", QStringLiteral("Liste des élèves inscrits PAR &tarif des repas"), Tariff);
-    item(listes, "listetotaleresto", QStringLiteral("Liste de TOUS les élèves INSCRITS au restaurant scolaire"), {});
-    item(listes, "sections", QStringLiteral("Liste des &sections de CLASSES"), {});
-    item(listes, "nationsdefinies", QStringLiteral("Liste des &NATIONALITES définies"), {});
-    item(listes, "listarifs", QStringLiteral("Liste des &TARIFS du restaurant scolaire"), {});
+    item(listes, "listetotaleresto", QStringLiteral("Liste de TOUS les élèves INSCRITS au restaurant scolaire"), document("listetotaleresto"));
+    item(listes, "sections", QStringLiteral("Liste des &sections de CLASSES"), document("sections"));
+    item(listes, "nationsdefinies", QStringLiteral("Liste des &NATIONALITES définies"), document("nationsdefinies"));
+    item(listes, "listarifs", QStringLiteral("Liste des &TARIFS du restaurant scolaire"), document("listarifs"));
     listKind("actA", QStringLiteral("Liste des élèves inscrits en Activité A"), ActivityA);
     listKind("ActB", QStringLiteral("Liste des élèves inscrits en Activité B"), ActivityB);
 

@@ -7,6 +7,7 @@
 #include "lines.h"
 #include "startup.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <functional>
 
@@ -31,6 +32,9 @@ struct DashboardServices {
     std::function<void()> showDocuments; // the document window
     std::function<void()> openAgenda;
     std::function<void()> quit; // ends the program, closing every window
+    // Documents produced by menu items, keyed by the item's objectName; an
+    // item without an entry is shown disabled.
+    QHash<QString, std::function<void()>> documents;
 };
 
 class Accueil : public QMainWindow {

@@ -26,20 +26,6 @@ QString cutPad(const QString &text, int n, int width)
     return text.left(n).leftJustified(width, QLatin1Char(' '));
 }
 
-QString tariffNumber(const std::optional<double> &price)
-{
-    if (!price)
-        return {};
-    QString s = QString::number(*price, 'f', 6);
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s.replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QList<ListLine> listeclasses(const QList<store::ClassRow> &rows)
 {
     QList<ListLine> out;

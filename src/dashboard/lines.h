@@ -36,7 +36,7 @@ QString criteriaPrefix(int id, const QString &code);
 QString cutPad(const QString &text, int n, int width);
 
 // Price per meal with a decimal comma and no trailing zeros; empty when missing.
-QString tariffNumber(const std::optional<double> &price);
+using tivolan::tariffNumber;
 
 QList<ListLine> listeclasses(const QList<store::ClassRow> &rows);
 QList<ListLine> listenations(const QList<store::NationRow> &rows);

@@ -83,3 +83,22 @@ TEST_F(ProgramTest, AFruitlessSearchBringsTheDashboardBack)
     EXPECT_TRUE(program->dashboard().isVisible());
     EXPECT_FALSE(program->documentWindow().isVisible());
 }
+
+TEST_F(ProgramTest, MenuDocumentsReachTheDocumentWindow)
+{
+    for (const char *name : {"alphabetotal", "adresses", "naissance", "listetotaleresto", "listetous", "sections",
+                             "listclas", "nationsdefinies", "listarifs", "listarifcantine", "elections", "enquete"})
+        EXPECT_TRUE(program->dashboard().findChild<QAction *>(name)->isEnabled()) << name;
+
+    program->dashboard().findChild<QAction *>("alphabetotal")->trigger();
+    EXPECT_FALSE(program->dashboard().isVisible());
+    EXPECT_TRUE(program->documentWindow().isVisible());
+    EXPECT_TRUE(documentText().contains("LISTE ALPHABETIQUE TOTALE DE L'ENSEMBLE DES ELEVES DE L'ECOLE"));
+    EXPECT_TRUE(documentText().contains("BERNARD"));
+    EXPECT_TRUE(documentText().contains("MARTIN"));
+
+    program->documentWindow().findChild<QAction *>("backhome")->trigger();
+    dialogs.answer(Answer::Yes);
+    program->dashboard().findChild<QAction *>("elections")->trigger();
+    EXPECT_TRUE(documentText().contains("LISTE ELECTORALE DE L'ENSEMBLE DES PARENTS D'ELEVES DE L'ECOLE"));
+}

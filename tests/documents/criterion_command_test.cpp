@@ -69,13 +69,7 @@ protected:
     QStringList dashboard;
 };
 
-const QString kHeader = QStringLiteral(
-    " Ecole Jules Ferry                                Année scolaire 2026 - 2027\n"
-    " 12 rue des Ecoles\n"
-    " 69100 - VILLEURBANNE\n"
-    " Tél: 04 78 00 00 00                              Email: ecole@exemple.fr\r\n"
-    "\r\n"
-    "\r\n");
+using tivolan::testing::kHeader;
 
 } // namespace
 

@@ -23,6 +23,16 @@ struct RecordingProgress : documents::ProgressSink {
     bool visible = false;
 };
 
+// The header block of the fixture's school (DbFixture::addSchool) in the
+// school year of the tests' date.
+inline const QString kHeader = QStringLiteral(
+    " Ecole Jules Ferry                                Année scolaire 2026 - 2027\n"
+    " 12 rue des Ecoles\n"
+    " 69100 - VILLEURBANNE\n"
+    " Tél: 04 78 00 00 00                              Email: ecole@exemple.fr\r\n"
+    "\r\n"
+    "\r\n");
+
 // CR and LF made visible, so a misplaced separator shows in the failure.
 inline QString visible(QString s)
 {

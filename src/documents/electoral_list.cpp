@@ -1,0 +1,186 @@
+#include "electoral_list.h"
+
+#include "common/dialogs.h"
+#include "common/paths.h"
+#include "store/lookups.h"
+#include "store/readers.h"
+
+#include <algorithm>
+
+namespace tivolan::documents {
+
+namespace {
+
+const QString kTitleLine =
+    QStringLiteral("           LISTE ELECTORALE DE L'ENSEMBLE DES PARENTS D'ELEVES DE L'ECOLE");
+const QString kUnderline = QStringLiteral("           ") + QString(62, QLatin1Char('='));
+const QString kColumnHeader =
+    QStringLiteral("        PARENTS                  ENFANTS               CLASSE         SIGNATURE");
+const QString kRule = QLatin1Char(' ') + QString(80, QLatin1Char('-')) + LF;
+
+// Parents' names start in column 8 and take 26 columns, children's names
+// start in column 34 and take 22: the class codes fall in column 56. A text
+// longer than its column is written whole, and pushes what follows.
+constexpr int kParentWidth = 26;
+constexpr int kChildWidth = 22;
+constexpr int kChildIndent = 33;
+
+QString padded(const QString &text, int width) { return text + Blanks(width - text.size()); }
+
+QString childColumns(const ElectoralChild &child) { return padded(child.name, kChildWidth) + child.sigleClasse; }
+
+// A value never recorded (NULL) prints as its placeholder; an empty text
+// that was recorded stays empty.
+QString orPlaceholder(const QString &value, const QString &placeholder)
+{
+    return value.isNull() ? placeholder : value;
+}
+
+bool sameFamily(const ElectoralFamily &family, const QString &pere, const QString &mere, const QString &adresse)
+{
+    return family.pere == pere && family.mere == mere && family.adresse == adresse;
+}
+
+void fail(CommandContext &ctx)
+{
+    ctx.dialogs.inform(kElectoralFailureTitle, electoralFailureText(), Icon::Information);
+    ctx.progress.hideProgress();
+    if (ctx.showDashboard)
+        ctx.showDashboard();
+}
+
+} // namespace
+
+QString electoralConfirmationText()
+{
+    return joinLines({QStringLiteral("Cette fonction est destinée à éditer la"),
+                      QStringLiteral("liste électorale des parents d'élèves"), QStringLiteral("de l'école."), QString(),
+                      QStringLiteral(" Il est conseillé de lire les conseils avant"),
+                      QStringLiteral("d'éditer ce document: cliquez sur \" ? \""),
+                      QStringLiteral("puis recherchez dans l'index de l'aide:"),
+                      QStringLiteral("\"Liste électorale\"..."), QString(), QStringLiteral("Voulez-vous continuer ?")});
+}
+
+QString electoralFailureText()
+{
+    return joinLines({QStringLiteral("Base de données inexistante, vide, ou déplacée..."),
+                      QStringLiteral("ou incohérence des données ayant provoqué une"),
+                      QStringLiteral("erreur de fonctionnement du logiciel...")});
+}
+
+double electoralProgress(int families, int pupils, int joined)
+{
+    // families + joined never exceeds the pupils read, so the ratio stays
+    // within 0..100 and reaches 100 with the last pupil; the guards only
+    // protect against inconsistent arguments.
+    const int expected = pupils - joined;
+    if (expected <= 0)
+        return 100.0;
+    return std::clamp(families * 100.0 / expected, 0.0, 100.0);
+}
+
+QList<ElectoralFamily> buildElectoralFamilies(const QList<store::Pupil> &pupils, const PupilCodes &codes,
+                                              const ElectoralProgress &progress)
+{
+    QList<ElectoralFamily> families;
+    int joined = 0;
+    const int total = int(pupils.size());
+    for (const store::Pupil &p : pupils) {
+        const QString pere = orPlaceholder(p.pere, kElectoralNoParent);
+        const QString mere = orPlaceholder(p.mere, kElectoralNoParent);
+        const QString adresse = orPlaceholder(p.adresse, kElectoralNoAddress);
+        // Only the pupil read just before is compared: its texts are the
+        // current family's.
+        if (!families.isEmpty() && sameFamily(families.last(), pere, mere, adresse)) {
+            ++joined;
+        } else {
+            ElectoralFamily family;
+            family.number = int(families.size()) + 1;
+            family.pere = pere;
+            family.mere = mere;
+            family.adresse = adresse;
+            families.append(family);
+        }
+        ElectoralFamily &family = families.last();
+        // The postal code and town printed are the last child's.
+        family.codePostal = p.codePostal;
+        family.townName = codes.town(p.codePostal).nomtown;
+        family.children.append({p.noms.left(14) + QLatin1Char(' ') + p.prenoms.left(14), codes.sigleClasse(p.classe)});
+        if (progress)
+            progress(electoralProgress(int(families.size()), total, joined));
+    }
+    return families;
+}
+
+QString electoralFamilyEntry(const ElectoralFamily &family)
+{
+    QString entry = QStringLiteral(" Famille n°") + PlainNumber(family.number) + LF;
+    const QList<ElectoralChild> &children = family.children;
+    entry += QStringLiteral(" Père: ") + padded(family.pere, kParentWidth);
+    if (!children.isEmpty())
+        entry += childColumns(children[0]);
+    entry += LF;
+    entry += QStringLiteral(" Mère: ");
+    if (children.size() >= 2)
+        entry += padded(family.mere, kParentWidth) + childColumns(children[1]);
+    else
+        entry += family.mere;
+    entry += LF;
+    // The third child and every one after it on a line of its own.
+    for (qsizetype i = 2; i < children.size(); ++i)
+        entry += Blanks(kChildIndent) + childColumns(children[i]) + LF;
+    entry += QStringLiteral(" Adresse: ") + family.adresse + QStringLiteral(" - ") + family.codePostal
+             + QStringLiteral(" - ") + family.townName + LF;
+    return entry;
+}
+
+QString composeElectoralList(const QList<ElectoralFamily> &families, const SchoolFrame &frame, const QDate &today)
+{
+    QString text = frame.entete + kTitleLine + LF + kUnderline + LF + CR + LF + kColumnHeader + LF + kRule;
+    for (const ElectoralFamily &family : families)
+        text += electoralFamilyEntry(family) + kRule;
+    text += LF + CR + QStringLiteral("  Calcul du nombre d'électeurs (nombre de familles): ")
+            + PlainNumber(families.size()) + LF + CR + DateLine(today, frame.leboss);
+    return text;
+}
+
+std::optional<QString> buildElectoralDocument(const store::Connection &conn, const QString &anneeScolaire,
+                                              const QDate &today, const ElectoralProgress &progress)
+{
+    const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
+    const QList<store::Pupil> pupils = store::readPupilsByName(conn);
+    if (pupils.isEmpty())
+        return std::nullopt;
+    const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
+    const QList<ElectoralFamily> families = buildElectoralFamilies(pupils, ReferenceCodes(lookups), progress);
+    return composeElectoralList(families, frame, today);
+}
+
+bool runElectoralList(CommandContext &ctx)
+{
+    if (ctx.dialogs.ask(kElectoralConfirmTitle, electoralConfirmationText(), Buttons::YesNo, Icon::None) != Answer::Yes)
+        return false;
+
+    if (ctx.hideDashboard)
+        ctx.hideDashboard();
+    ctx.progress.showProgress();
+    std::optional<QString> text;
+    try {
+        const store::Connection conn(databasePath(ctx.folder));
+        text = buildElectoralDocument(conn, ctx.anneeScolaire, ctx.clock.today(),
+                                      [&ctx](double percent) { ctx.progress.setProgress(percent); });
+    } catch (const std::exception &) {
+        text.reset();
+    }
+    if (!text) {
+        fail(ctx);
+        return false;
+    }
+    // The whole text is composed before the hand-over, so the document
+    // window never shows a half-built list.
+    ctx.progress.hideProgress();
+    ctx.sink.ShowDocument(*text);
+    return true;
+}
+
+} // namespace tivolan::documents

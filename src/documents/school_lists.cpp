@@ -1,0 +1,278 @@
+#include "school_lists.h"
+
+#include "criterion_command.h"
+
+#include "common/dialogs.h"
+#include "common/paths.h"
+#include "store/collation.h"
+#include "store/lookups.h"
+#include "store/readers.h"
+#include "store/schema.h"
+
+#include <QSqlQuery>
+
+namespace tivolan::documents {
+
+namespace {
+
+const QString kIndent = QStringLiteral("           "); // 11 blanks before each title
+const QString kDashes = QStringLiteral("     ") + QString(75, QLatin1Char('-')) + LF;
+
+// Title line, its underline (one "=" per character), then an empty line.
+QString titleBlock(const QString &title)
+{
+    return kIndent + title + LF + kIndent + QString(title.size(), QLatin1Char('=')) + LF + CR + LF;
+}
+
+// The head shared by both registers.
+QString registerHead(const SchoolFrame &frame)
+{
+    return frame.entete + titleBlock(QStringLiteral("LISTE ALPHABETIQUE TOTALE DE L'ENSEMBLE DES ELEVES DE L'ECOLE"))
+           + kStandardHeader + LF + CR;
+}
+
+// A register row: like the standard row, but a missing birth date is eight
+// "?" with the codes following straight after them, two columns to the left
+// of the other rows.
+QString registerRow(int n, const store::Pupil &p, const PupilCodes &codes, const store::TownNames &town)
+{
+    const QString date = p.nele.isValid() ? p.nele.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("????????");
+    return RowLead(n) + Column(p.noms, 14, 15) + Column(p.prenoms, 14, 16) + date
+           + StandardCodes(codes.sigleNation(p.nationalite), codes.sigleClasse(p.classe), town.sigleville) + LF;
+}
+
+QString standardRow(int n, const store::Pupil &p, const PupilCodes &codes)
+{
+    return StandardPupilRow(
+        n, p, StandardCodes(codes.sigleNation(p.nationalite), codes.sigleClasse(p.classe), codes.town(p.codePostal).sigleville));
+}
+
+// Runs `row` for each pupil in order, counting girls and boys and reporting
+// progress; returns the rows.
+template<typename Row>
+QString pupilRows(const QList<store::Pupil> &pupils, const PupilProgress &progress, int &girls, int &boys, Row row)
+{
+    QString text;
+    girls = boys = 0;
+    const int total = int(pupils.size());
+    for (int i = 0; i < total; ++i) {
+        const store::Pupil &p = pupils[i];
+        (p.isBoy() ? boys : girls)++;
+        text += row(i + 1, p);
+        if (progress)
+            progress(i + 1, total);
+    }
+    return text;
+}
+
+PupilProgress barOf(CommandContext &ctx)
+{
+    return [&ctx](int done, int total) { ctx.progress.setProgress(done * 100.0 / total); };
+}
+
+// A failure message, then the progress window hidden and the dashboard back.
+void fail(CommandContext &ctx, const QString &title, const QString &text)
+{
+    ctx.dialogs.inform(title, text, Icon::Information);
+    ctx.progress.hideProgress();
+    if (ctx.showDashboard)
+        ctx.showDashboard();
+}
+
+using RegisterComposer = QString (*)(const QList<store::Pupil> &, const PupilCodes &, const SchoolFrame &, const QDate &,
+                                     const PupilProgress &);
+
+// Both registers: dashboard hidden and progress shown first, every pupil in
+// alphabetical order, "Absence de données" on any failure.
+bool runRegister(CommandContext &ctx, RegisterComposer compose)
+{
+    if (ctx.hideDashboard)
+        ctx.hideDashboard();
+    ctx.progress.showProgress();
+    try {
+        const store::Connection conn(databasePath(ctx.folder));
+        const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
+        const QList<store::Pupil> pupils = store::readPupilsByName(conn);
+        if (!pupils.isEmpty()) {
+            const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
+            const QString text = compose(pupils, ReferenceCodes(lookups), frame, ctx.clock.today(), barOf(ctx));
+            ctx.progress.hideProgress();
+            ctx.sink.ShowDocument(text);
+            return true;
+        }
+    } catch (const std::runtime_error &) {
+    }
+    fail(ctx, kNoDataTitle, kNoDataText);
+    return false;
+}
+
+// The text of the tariff coded "N" (pupils who do not eat at the canteen);
+// empty when there is none.
+QString nonEaterTariff(const store::Connection &conn)
+{
+    const QString n = store::foldKey(QStringLiteral("N"));
+    for (const store::TariffRow &t : store::readTariffs(conn))
+        if (store::foldKey(t.code) == n)
+            return t.tarif;
+    return QString();
+}
+
+// Pupils with a tariff text other than the given one (a missing or empty
+// tariff means the pupil is not registered), alphabetical order.
+QList<store::Pupil> readCanteenPupils(const store::Connection &conn, const QString &notEating)
+{
+    // An empty QString binds as NULL, which would compare with nothing.
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE Tarifcantine IS NOT NULL AND Tarifcantine <> '' COLLATE %2"
+                                       " AND Tarifcantine <> coalesce(?, '') COLLATE %2 ORDER BY NOMS COLLATE %2, ID")
+                            .arg(store::quoted(store::t::Eleves), store::kCollation);
+    QSqlQuery q = conn.exec(sql, {notEating});
+    QList<store::Pupil> out;
+    while (q.next())
+        out.append(store::pupilFromRecord(q.record()));
+    return out;
+}
+
+} // namespace
+
+QString birthYearPrompt()
+{
+    return QStringLiteral("Tapez l'année de naissance ou les 2 derniers chiffres") + LFCR + LFCR
+           + QStringLiteral("de l'année de naissance dont vous voulez éditer la liste.");
+}
+
+QString birthYearFailureText()
+{
+    return joinLines({QStringLiteral("Les recherches dans la base de"), QStringLiteral("données n'ont rien donné ou bien"),
+                      QStringLiteral("l'année de naissance choisie ne"), QStringLiteral("correspond à aucun(e) élève"),
+                      QStringLiteral("inscrit(e) à ce jour...")});
+}
+
+QString composeAlphabeticalRegister(const QList<store::Pupil> &pupils, const PupilCodes &codes,
+                                    const SchoolFrame &frame, const QDate &today, const PupilProgress &progress)
+{
+    int girls = 0, boys = 0;
+    const QString rows = pupilRows(pupils, progress, girls, boys, [&codes](int n, const store::Pupil &p) {
+        return registerRow(n, p, codes, codes.town(p.codePostal));
+    });
+    return registerHead(frame) + rows + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss)
+           + ContactLines(frame.numfax, frame.nomsite);
+}
+
+QString composeAddressRegister(const QList<store::Pupil> &pupils, const PupilCodes &codes, const SchoolFrame &frame,
+                               const QDate &today, const PupilProgress &progress)
+{
+    int girls = 0, boys = 0;
+    const QString rows = pupilRows(pupils, progress, girls, boys, [&codes](int n, const store::Pupil &p) {
+        const store::TownNames town = codes.town(p.codePostal);
+        const QString adresse = p.adresse.isEmpty() ? QStringLiteral("inconnue") : p.adresse;
+        return registerRow(n, p, codes, town) + QStringLiteral("         Adresse: ") + adresse + QStringLiteral(" - ")
+               + p.codePostal + QStringLiteral(" - ") + town.nomtown + LF + kDashes;
+    });
+    return registerHead(frame) + rows + LF + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss)
+           + ContactLines(frame.numfax, frame.nomsite);
+}
+
+QString composeCanteenList(const QList<store::Pupil> &pupils, const PupilCodes &codes, const SchoolFrame &frame,
+                           const QDate &today, bool callListRows, const PupilProgress &progress)
+{
+    int girls = 0, boys = 0;
+    const QString rows = pupilRows(pupils, progress, girls, boys, [&](int n, const store::Pupil &p) {
+        if (callListRows)
+            return RowLead(n) + Column(p.noms, 14, 15) + p.prenoms.left(14) + Blanks(8) + LF;
+        // A missing birth date keeps its 10 columns, so the class stays under "Clas".
+        const QString sigle = codes.sigleClasse(p.classe);
+        return StandardPupilRow(n, p, Blanks(3) + sigle + Blanks(5 - sigle.size()) + p.tarifcantine);
+    });
+    return frame.entete + titleBlock(QStringLiteral("LISTE DES ELEVES INSCRITS AU RESTAURANT SCOLAIRE"))
+           + QStringLiteral("      n° NOMS           Prénoms         né(e) le     Clas Tarif des repas") + LF + CR + rows
+           + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss) + LF + CR
+           + ContactLines(frame.numfax, frame.nomsite);
+}
+
+QString composeBirthYearList(const QString &year, const QList<store::Pupil> &pupils, const PupilCodes &codes,
+                             const SchoolFrame &frame, const QDate &today, const PupilProgress &progress)
+{
+    int girls = 0, boys = 0;
+    const QString rows = pupilRows(pupils, progress, girls, boys,
+                                   [&codes](int n, const store::Pupil &p) { return standardRow(n, p, codes); });
+    return frame.entete + titleBlock(QStringLiteral("LISTE DES ELEVES PAR ANNEE DE NAISSANCE - NES EN ") + year)
+           + kStandardHeader + LF + CR + rows + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss) + LF + CR
+           + ContactLines(frame.numfax, frame.nomsite);
+}
+
+std::optional<QString> birthYearFromAnswer(const QString &answer)
+{
+    const QString a = answer.trimmed();
+    if (a.isEmpty())
+        return std::nullopt;
+    for (const QChar c : a)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    if (a.size() >= 4)
+        return a;
+    return (a.toInt() > 80 ? QStringLiteral("19") : QStringLiteral("20")) + a;
+}
+
+bool runAlphabeticalRegister(CommandContext &ctx) { return runRegister(ctx, &composeAlphabeticalRegister); }
+
+// The entries are composed in memory and the whole text handed over once;
+// the window ends up with the same text as if each entry were appended.
+bool runAddressRegister(CommandContext &ctx) { return runRegister(ctx, &composeAddressRegister); }
+
+bool runCanteenList(CommandContext &ctx, int seliste)
+{
+    try {
+        const store::Connection conn(databasePath(ctx.folder));
+        const QString notEating = nonEaterTariff(conn);
+        ctx.progress.showProgress(); // the dashboard stays visible while the pupils are read
+        const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
+        const QList<store::Pupil> pupils = readCanteenPupils(conn, notEating);
+        if (!pupils.isEmpty()) {
+            const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
+            const QString text = composeCanteenList(pupils, ReferenceCodes(lookups), frame, ctx.clock.today(),
+                                                    seliste == kind::Appel, barOf(ctx));
+            ctx.progress.hideProgress();
+            if (ctx.hideDashboard)
+                ctx.hideDashboard();
+            ctx.sink.ShowDocument(text);
+            return true;
+        }
+    } catch (const std::runtime_error &) {
+    }
+    fail(ctx, kNoResultTitle, noResultText());
+    return false;
+}
+
+bool runBirthYearList(CommandContext &ctx)
+{
+    const std::optional<QString> answer = ctx.dialogs.input(kBirthYearTitle, birthYearPrompt(), kBirthYearProposed);
+    if (!answer || answer->trimmed().isEmpty() || answer->trimmed() == kBirthYearProposed)
+        return false;
+    const std::optional<QString> year = birthYearFromAnswer(*answer);
+    if (!year) {
+        fail(ctx, kBirthYearFailureTitle, birthYearFailureText());
+        return false;
+    }
+    try {
+        const store::Connection conn(databasePath(ctx.folder));
+        ctx.progress.showProgress(); // the dashboard stays visible throughout
+        // Dates are written dd/mm/yyyy: only a year of four digits can end one.
+        QList<store::Pupil> pupils;
+        if (year->size() == 4)
+            pupils = store::readPupilsBornIn(conn, year->toInt());
+        if (!pupils.isEmpty()) {
+            const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
+            const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
+            const QString text =
+                composeBirthYearList(*year, pupils, ReferenceCodes(lookups), frame, ctx.clock.today(), barOf(ctx));
+            ctx.progress.hideProgress();
+            ctx.sink.ShowDocument(text);
+            return true;
+        }
+    } catch (const std::runtime_error &) {
+    }
+    fail(ctx, kBirthYearFailureTitle, birthYearFailureText());
+    return false;
+}
+
+} // namespace tivolan::documents
