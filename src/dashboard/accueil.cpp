@@ -8,6 +8,7 @@
 #include "store/connection.h"
 #include "store/readers.h"
 #include "store/schema.h"
+#include "tables/identity.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -243,7 +244,10 @@ void Accueil::buildMenus()
          [this] { services_.dialogs.inform(kPassageTitle, passageText()); });
 
     QMenu *school = menu("school", QStringLiteral("&ECOLE"));
-    item(school, "identification", QStringLiteral("&Identification de l'école (NOM adresse, etc...)"), {});
+    item(school, "identification", QStringLiteral("&Identification de l'école (NOM adresse, etc...)"), [this] {
+        if (tables::identifySchool(services_.dialogs, services_.folder))
+            LoadDashboard();
+    });
     item(school, "communes", QStringLiteral("&Communes d'origine des élèves"), {});
     item(school, "nation", QStringLiteral("&Nationalités concernant les élèves"), {});
     item(school, "restau", QStringLiteral("Codes-Tarifs &Restaurant"), {});
