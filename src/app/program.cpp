@@ -17,6 +17,7 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
     superdoc_ = std::make_unique<documents::DocumentWindow>(
         dialogs_, folder_, documents::DocumentWindow::Hooks{[this] { showDashboard(); }, {}, std::move(printer)});
     patience_ = std::make_unique<documents::ProgressWindow>();
+    annexes_ = std::make_unique<tables::Annexes>(dialogs_, folder_, tables::Annexes::Hooks{[this] { accueil_->comeBack(); }, {}});
 
     dashboard::DashboardServices services{
         dialogs_,
@@ -30,7 +31,19 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
         },
         [this] { agenda::showAgenda(accueil_.get(), dialogs_, clock_, folder_); },
         std::move(quit),
-        documentCommands()};
+        documentCommands(),
+        [this](const QString &table) {
+            annexes_->chooseTable(table);
+            annexes_->show();
+            annexes_->raise();
+            annexes_->activateWindow();
+        },
+        [this] {
+            annexes_->show();
+            annexes_->raise();
+            annexes_->activateWindow();
+        },
+        [this] { annexes_->releaseDatabase(); }};
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 
@@ -38,6 +51,7 @@ Program::~Program()
 {
     // The dashboard goes first: its windows may still call back into it.
     accueil_.reset();
+    annexes_.reset();
 }
 
 void Program::start()

@@ -8,6 +8,7 @@
 #include "dashboard/accueil.h"
 #include "documents/document_window.h"
 #include "documents/progress_window.h"
+#include "tables/annexes.h"
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ public:
     dashboard::Accueil &dashboard() { return *accueil_; }
     documents::DocumentWindow &documentWindow() { return *superdoc_; }
     documents::ProgressWindow &progressWindow() { return *patience_; }
+    tables::Annexes &tableEditor() { return *annexes_; }
 
     // Shows the dashboard and runs its start-up sequence.
     void start();
@@ -39,6 +41,7 @@ private:
     QString folder_;
     std::unique_ptr<documents::DocumentWindow> superdoc_;
     std::unique_ptr<documents::ProgressWindow> patience_;
+    std::unique_ptr<tables::Annexes> annexes_;
     std::unique_ptr<dashboard::Accueil> accueil_;
 };
 

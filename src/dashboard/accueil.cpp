@@ -222,6 +222,13 @@ void Accueil::buildMenus()
     };
     auto mode = [this](int m) { return [this, m] { chooseMode(m, true); }; };
     auto document = [this](const char *name) { return services_.documents.value(QString::fromUtf8(name)); };
+    // The table editor, after the matching criteria list and a question.
+    auto editor = [this](int button, const char *title, const char *question, const QString &table) -> std::function<void()> {
+        if (!services_.openTableEditor)
+            return {};
+        return [=, this] { editTable(button, QString::fromUtf8(title), QString::fromUtf8(question), table); };
+    };
+    static const char *const kRestoQuestion = "Voulez-vous modifier la table\nde données des tarifs\ndu restaurant scolaire ?";
     const bool lists = bool(services_.criterionList);
 
     QMenu *aide = menu("aide", QStringLiteral("&AIDE"));
@@ -238,7 +245,7 @@ void Accueil::buildMenus()
     item(base, "compact", QStringLiteral("Recompacter la base de données en service "), {});
 
     QMenu *classe = menu("classe", QStringLiteral("&CLASSES"));
-    item(classe, "determination", QStringLiteral("&Détermination des classes"), {});
+    item(classe, "determination", QStringLiteral("&Détermination des classes"), editor(1, "Modifications CLASSES", "Voulez-vous modifier la\ncomposition des classes ?", store::t::Classes));
     item(classe, "listclas", QStringLiteral("&Liste des classes"), document("listclas"));
     item(classe, "passage", QStringLiteral("&Passages - Changements  de classe - Orientation des élèves"),
          [this] { services_.dialogs.inform(kPassageTitle, passageText()); });
@@ -248,9 +255,9 @@ void Accueil::buildMenus()
         if (tables::identifySchool(services_.dialogs, services_.folder))
             LoadDashboard();
     });
-    item(school, "communes", QStringLiteral("&Communes d'origine des élèves"), {});
-    item(school, "nation", QStringLiteral("&Nationalités concernant les élèves"), {});
-    item(school, "restau", QStringLiteral("Codes-Tarifs &Restaurant"), {});
+    item(school, "communes", QStringLiteral("&Communes d'origine des élèves"), editor(4, "Modifications VILLES", "Voulez-vous modifier la table\nde données des VILLES ?", store::t::Villes));
+    item(school, "nation", QStringLiteral("&Nationalités concernant les élèves"), editor(2, "Modifications NATIONS", "Voulez-vous modifier la table\nde données des nationalités ?", store::t::Nations));
+    item(school, "restau", QStringLiteral("Codes-Tarifs &Restaurant"), editor(3, "Modifications RESTO", kRestoQuestion, store::t::Resto));
     item(school, "elections", QStringLiteral("&Liste électorale (édition/impression)"), document("elections"));
     item(school, "enquete", QStringLiteral("&Enquête statistique (édition/impression)"), document("enquete"));
 
@@ -268,10 +275,10 @@ void Accueil::buildMenus()
     item(fenetre, "superdocs", QStringLiteral("&Editeur de textes et documents (Certificats, listes diverses)"),
          services_.showDocuments);
     item(fenetre, "saisiedonnees", QStringLiteral("Fenêtre de &saisie des données (Table principale Elèves)"), {});
-    item(fenetre, "autres", QStringLiteral("Fenêtre de gestion des &Tables annexes de la base de données"), {});
+    item(fenetre, "autres", QStringLiteral("Fenêtre de gestion des &Tables annexes de la base de données"), services_.showTableEditor);
 
     QMenu *gestion = menu("gestion", QStringLiteral("&GESTION CANTINE"));
-    item(gestion, "tarcantine", QStringLiteral("Gestion des &tarifs du restaurant scolaire"), {});
+    item(gestion, "tarcantine", QStringLiteral("Gestion des &tarifs du restaurant scolaire"), editor(3, "Modifications RESTO", kRestoQuestion, store::t::Resto));
     item(gestion, "listarifcantine", QStringLiteral("&Liste des tarifs du restaurant scolaire"), document("listarifcantine"));
     item(gestion, "listepartarif", QStringLiteral("Liste des élèves &PAR tarif des repas"),
          lists ? kind(Tariff) : std::function<void()>());
@@ -428,8 +435,32 @@ void Accueil::firstRunDialog()
     }
 }
 
+void Accueil::editTable(int button, const QString &title, const QString &question, const QString &table)
+{
+    chooseButton(button);
+    if (services_.dialogs.ask(title, question, Buttons::OkCancel) != Answer::Ok)
+        return;
+    // The dashboard is closed while the table is edited; it loads anew on return.
+    closedForEditor_ = true;
+    hide();
+    services_.openTableEditor(table);
+}
+
+void Accueil::comeBack()
+{
+    if (closedForEditor_) {
+        closedForEditor_ = false;
+        ReloadDashboard();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
 void Accueil::createDatabase()
 {
+    if (services_.releaseDatabase)
+        services_.releaseDatabase();
     const auto outcome = maintenance::createNewDatabase(services_.dialogs, services_.folder);
     if (outcome.nombase)
         nombase_->setText(*outcome.nombase);

@@ -35,6 +35,12 @@ struct DashboardServices {
     // Documents produced by menu items, keyed by the item's objectName; an
     // item without an entry is shown disabled.
     QHash<QString, std::function<void()>> documents;
+    // The reference-table editor: shown on a table, or as it was left.
+    std::function<void(const QString &table)> openTableEditor;
+    std::function<void()> showTableEditor;
+    // Asks every window holding the database file to write its edits and let
+    // go of it, before the file itself is created, copied or replaced.
+    std::function<void()> releaseDatabase;
 };
 
 class Accueil : public QMainWindow {
@@ -58,6 +64,9 @@ public:
     void chooseKindFromMenu(int kind);
     // Action modes 1 to 4, from an option button or from the ELEVES menu.
     void chooseMode(int mode, bool fromMenu);
+    // Shows the dashboard again; when it was closed for the table editor it
+    // first loads anew, as a freshly opened window does.
+    void comeBack();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -88,6 +97,8 @@ private:
     int seliste_ = 5;
     QString genreliste_ = QStringLiteral("1");
     bool quitting_ = false;
+    bool closedForEditor_ = false;
+    void editTable(int button, const QString &title, const QString &question, const QString &table);
 
     QLabel *identification_ = nullptr, *mail_ = nullptr, *calendar_ = nullptr, *clock_ = nullptr;
     QLabel *sel1_ = nullptr, *sel2_ = nullptr, *etat1_ = nullptr, *etat2_ = nullptr, *nombase_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSqlTableModel>
 #include <gtest/gtest.h>
 
 using namespace tivolan;
@@ -101,4 +102,40 @@ TEST_F(ProgramTest, MenuDocumentsReachTheDocumentWindow)
     dialogs.answer(Answer::Yes);
     program->dashboard().findChild<QAction *>("elections")->trigger();
     EXPECT_TRUE(documentText().contains("LISTE ELECTORALE DE L'ENSEMBLE DES PARENTS D'ELEVES DE L'ECOLE"));
+}
+
+TEST_F(ProgramTest, TheTableEditorTakesTheDashboardsPlaceAndBringsItBackReloaded)
+{
+    dialogs.answer(Answer::Cancel);
+    program->dashboard().findChild<QAction *>("communes")->trigger();
+    EXPECT_EQ(dialogs.shown.last().title, "Modifications VILLES");
+    EXPECT_EQ(dialogs.shown.last().text, "Voulez-vous modifier la table\nde données des VILLES ?");
+    EXPECT_TRUE(program->dashboard().isVisible());
+    EXPECT_FALSE(program->tableEditor().isVisible());
+    EXPECT_EQ(program->dashboard().seliste(), 8);
+
+    dialogs.answer(Answer::Ok);
+    program->dashboard().findChild<QAction *>("determination")->trigger();
+    EXPECT_FALSE(program->dashboard().isVisible());
+    ASSERT_TRUE(program->tableEditor().isVisible());
+    EXPECT_EQ(program->tableEditor().currentTable(), "Classes");
+
+    auto *m = program->tableEditor().model();
+    const int row = m->rowCount();
+    m->insertRow(row);
+    m->setData(m->index(row, 1), "C");
+    m->setData(m->index(row, 2), "CE2");
+    m->setData(m->index(row, 3), "CE2");
+    program->tableEditor().findChild<QAction *>("back")->trigger();
+
+    EXPECT_TRUE(program->dashboard().isVisible());
+    auto *zl1 = program->dashboard().findChild<QListWidget *>("zl1");
+    ASSERT_EQ(zl1->count(), 5);
+    EXPECT_EQ(zl1->item(4)->text(), "3 - C - CE2                            CE2");
+
+    // The file is let go before any maintenance replaces it.
+    EXPECT_TRUE(program->tableEditor().holdsDatabase());
+    dialogs.answer(Answer::Cancel);
+    program->dashboard().findChild<QAction *>("creer")->trigger();
+    EXPECT_FALSE(program->tableEditor().holdsDatabase());
 }
