@@ -5,6 +5,7 @@
 #include "common/qtdialogs.h"
 #include "common/twips.h"
 #include "maintenance/creation.h"
+#include "maintenance/database_files.h"
 #include "store/connection.h"
 #include "store/readers.h"
 #include "store/schema.h"
@@ -221,6 +222,18 @@ void Accueil::buildMenus()
         return [this, k] { chooseKindFromMenu(k); };
     };
     auto mode = [this](int m) { return [this, m] { chooseMode(m, true); }; };
+    // Commands on the database file itself: the windows holding it let go first.
+    auto fileCommand = [this](std::function<maintenance::FileOutcome()> command) -> std::function<void()> {
+        return [this, command] {
+            if (services_.releaseDatabase)
+                services_.releaseDatabase();
+            const maintenance::FileOutcome outcome = command();
+            if (outcome.nombase)
+                nombase_->setText(*outcome.nombase);
+            if (outcome.reload)
+                ReloadDashboard();
+        };
+    };
     auto document = [this](const char *name) { return services_.documents.value(QString::fromUtf8(name)); };
     // The table editor, after the matching criteria list and a question.
     auto editor = [this](int button, const char *title, const char *question, const QString &table) -> std::function<void()> {
@@ -238,11 +251,15 @@ void Accueil::buildMenus()
 
     QMenu *base = menu("base", QStringLiteral("&Base de données"));
     item(base, "creer", QStringLiteral("&Créer la structure d'une nouvelle base de données"), [this] { createDatabase(); });
-    item(base, "basedepart", QStringLiteral("&Démarrer avec une base de départ à modifier (Nouveaux utilisateurs)"), {});
+    item(base, "basedepart", QStringLiteral("&Démarrer avec une base de départ à modifier (Nouveaux utilisateurs)"),
+         fileCommand([this] { return maintenance::installExampleDatabase(services_.dialogs, services_.folder); }));
     recupgestion_ = item(base, "recupgestion", QString(), {});
-    item(base, "recuperer", QStringLiteral("&Récupérer une base de données existante"), {});
-    item(base, "sauvegarder", QStringLiteral("&Sauvegarder la base de données en service(copie)"), {});
-    item(base, "compact", QStringLiteral("Recompacter la base de données en service "), {});
+    item(base, "recuperer", QStringLiteral("&Récupérer une base de données existante"),
+         fileCommand([this] { return maintenance::restoreDatabase(services_.dialogs, services_.clock, services_.folder); }));
+    item(base, "sauvegarder", QStringLiteral("&Sauvegarder la base de données en service(copie)"),
+         fileCommand([this] { return maintenance::backupDatabase(services_.dialogs, services_.clock, services_.folder); }));
+    item(base, "compact", QStringLiteral("Recompacter la base de données en service "),
+         fileCommand([this] { return maintenance::compactDatabase(services_.dialogs, services_.clock, services_.folder); }));
 
     QMenu *classe = menu("classe", QStringLiteral("&CLASSES"));
     item(classe, "determination", QStringLiteral("&Détermination des classes"), editor(1, "Modifications CLASSES", "Voulez-vous modifier la\ncomposition des classes ?", store::t::Classes));

@@ -3,6 +3,8 @@
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
+#include <QFile>
+#include "store/readers.h"
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSqlTableModel>
@@ -138,4 +140,23 @@ TEST_F(ProgramTest, TheTableEditorTakesTheDashboardsPlaceAndBringsItBackReloaded
     dialogs.answer(Answer::Cancel);
     program->dashboard().findChild<QAction *>("creer")->trigger();
     EXPECT_FALSE(program->tableEditor().holdsDatabase());
+}
+
+TEST_F(ProgramTest, CompactionRunsWhileTheTableEditorIsOpenAndKeepsItsEdits)
+{
+    program->dashboard().findChild<QAction *>("autres")->trigger();
+    ASSERT_TRUE(program->tableEditor().holdsDatabase());
+    auto *m = program->tableEditor().model();
+    m->setData(m->index(0, 2), "CP - Mme Roux"); // not yet written: the row was not left
+
+    dialogs.answer(Answer::Yes);
+    program->dashboard().findChild<QAction *>("compact")->trigger();
+    EXPECT_EQ(dialogs.shown.last().title, "Compactage de la base de données");
+    EXPECT_FALSE(QFile::exists(fx.path("Basedu15-12-26.mdb")));
+
+    store::Connection c(fx.dbPath());
+    const auto classes = store::readClasses(c);
+    ASSERT_EQ(classes.size(), 2);
+    EXPECT_EQ(classes[0].nom, "CP - Mme Roux");
+    EXPECT_EQ(store::readPupilsByName(c).first().id, 1); // BERNARD, renumbered first
 }

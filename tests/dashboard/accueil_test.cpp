@@ -255,7 +255,8 @@ TEST_F(DashboardTest, MenusCarryTheirCaptionsAndLaterCommandsAreDisabled)
     struct Item { const char *name; const char *caption; bool enabled; };
     const Item items[] = {
         {"creer", "&Créer la structure d'une nouvelle base de données", true},
-        {"compact", "Recompacter la base de données en service ", false},
+        {"compact", "Recompacter la base de données en service ", true},
+        {"saisiedonnees", "Fenêtre de &saisie des données (Table principale Elèves)", false},
         {"passage", "&Passages - Changements  de classe - Orientation des élèves", true},
         {"scolarité", "Edition d'un certificat de &Scolarité", true},
         {"appel", "Listes d'AP&PEL des élèves par classe", true},

@@ -1,0 +1,261 @@
+// The example database, backup copies and their restoring: whole files are
+// copied and renamed, the database itself is only opened to make sure that a
+// file about to be put in service is one of ours.
+#include "database_files.h"
+
+#include "common/paths.h"
+#include "store/connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tivolan::maintenance {
+
+namespace {
+
+const QString kDatabaseFolder = QStringLiteral("Database");
+
+QString inDatabaseFolder(const QString &folder, const QString &name)
+{
+    return inFolder(folder, kDatabaseFolder + QLatin1Char('/') + name);
+}
+
+// Copies a file, replacing any file of the target's name. The target is
+// written under a temporary name and renamed into place at the end, so that
+// it is either the former file or the complete copy, never a partial one.
+bool copyReplacing(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return in.error() == QFile::NoError && out.commit();
+}
+
+// A name typed by the user may only name a file of the Database folder.
+bool namesAFileOfTheFolder(const QString &folder, const QString &name)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        return false;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    const QString inside = QDir(folder).absoluteFilePath(kDatabaseFolder);
+    return QFileInfo(QDir(inside).absoluteFilePath(name)).absolutePath() == QDir::cleanPath(inside);
+}
+
+// True when the file opens as a database of this program.
+bool isOurDatabase(const QString &path)
+{
+    try {
+        store::Connection probe(path);
+        return true;
+    } catch (const store::StoreError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString dateStampedName(const QString &prefix, const QDate &today)
+{
+    // Day, month and the year's last two digits of the short form JJ/MM/AAAA.
+    const QString shortForm = today.toString(QStringLiteral("dd/MM/yyyy"));
+    return prefix + shortForm.left(2) + QLatin1Char('-') + shortForm.mid(3, 2) + QLatin1Char('-') + shortForm.right(2)
+           + QStringLiteral(".mdb");
+}
+
+FileOutcome installExampleDatabase(Dialogs &dialogs, const QString &folder)
+{
+    FileOutcome outcome;
+    const Answer go = dialogs.ask(
+        QStringLiteral("Construction d'une nouvelle base"),
+        joinLines({QStringLiteral("Cliquez sur \"OUI\" pour mettre en place une base"),
+                   QStringLiteral("de données servant d'exemple afin de démarrer"),
+                   QStringLiteral("votre TIVOLAN, sur \"NON\" pour annuler"), QStringLiteral("cette opération..."),
+                   QString(), QStringLiteral("Attention, la base de données en service va être"),
+                   QStringLiteral("détruite et remplacée par la base-exemple !")}),
+        Buttons::YesNo);
+    if (go != Answer::Yes)
+        return outcome;
+
+    const QString inService = databasePath(folder);
+    const QString example = inDatabaseFolder(folder, exampleFileName());
+    // The example is checked before anything is touched, and it replaces the
+    // database in service in one step: the program is never left without a
+    // database because the example was missing or could not be copied.
+    const bool done = isOurDatabase(example) && copyReplacing(inService, inDatabaseFolder(folder, databaseFileName()))
+                      && copyReplacing(example, inService);
+    if (!done) {
+        dialogs.inform(QStringLiteral("Opération impossible !"),
+                       joinLines({QStringLiteral("L'opération n'a pas été possible,la base"),
+                                  QStringLiteral("servant d'exemple \"Defbase.mdb\" située"),
+                                  QStringLiteral("dans le sous-répertoire \"Database\" a du être"),
+                                  QStringLiteral("supprimée, renommée ou déplacée...")}),
+                       Icon::Critical);
+        return outcome;
+    }
+    outcome.reload = true;
+    return outcome;
+}
+
+FileOutcome backupDatabase(Dialogs &dialogs, const Clock &clock, const QString &folder)
+{
+    FileOutcome outcome;
+    const QString title = QStringLiteral("Copie de la base");
+    const Answer go = dialogs.ask(title,
+                                  joinLines({QStringLiteral("Cliquez sur \"OUI\" pour effectuer"),
+                                             QStringLiteral("une copie de votre base de"),
+                                             QStringLiteral("données ou sur \"NON\" pour annuler"),
+                                             QStringLiteral("cette opération...")}),
+                                  Buttons::YesNo);
+    if (go != Answer::Yes)
+        return outcome;
+
+    const std::optional<QString> typed =
+        dialogs.input(QStringLiteral("Sauvegarde de la base de données"),
+                      joinLines({QStringLiteral("Tapez le nom que vous voulez donner"),
+                                 QStringLiteral("à la copie de sauvegarde de la base:")}),
+                      dateStampedName(QStringLiteral("Copiedu"), clock.today()));
+    const QString name = typed.value_or(QString());
+    outcome.nombase = name;
+    if (name.isEmpty())
+        return outcome;
+
+    if (!namesAFileOfTheFolder(folder, name)) {
+        dialogs.inform(title,
+                       joinLines({QStringLiteral("L'opération de copie a été impossible,"),
+                                  QStringLiteral("le nom donné doit être un simple nom de fichier,"),
+                                  QStringLiteral("sans \"/\", \"\\\" ni \"..\", la copie étant toujours"),
+                                  QStringLiteral("placée dans le sous-répertoire \"Database\"...")}),
+                       Icon::Critical);
+        return outcome;
+    }
+
+    const QString target = inDatabaseFolder(folder, name);
+    if (!copyReplacing(databasePath(folder), target)) {
+        dialogs.inform(title,
+                       joinLines({QStringLiteral("L'opération de copie a été impossible,"),
+                                  QStringLiteral("le nom donné doit correspondre à une"),
+                                  QStringLiteral("copie déjà existante...")}),
+                       Icon::Critical);
+        return outcome;
+    }
+    dialogs.inform(title, joinLines({QStringLiteral("La base de données a été sauvegardée"), QStringLiteral(" sous ") + target}));
+    return outcome;
+}
+
+FileOutcome restoreDatabase(Dialogs &dialogs, const Clock &clock, const QString &folder)
+{
+    FileOutcome outcome;
+    const QString title = QStringLiteral("Récupération d'une base");
+    const Answer go = dialogs.ask(
+        title,
+        joinLines({QStringLiteral("Cliquez sur \"OUI\" pour récupérer"), QStringLiteral("une copie existante de votre base de"),
+                   QStringLiteral("données ou sur \"NON\" pour annuler"), QStringLiteral("cette opération..."), QString(),
+                   QStringLiteral("Notez que vous pouvez effectuer cette"),
+                   QStringLiteral("opération à l'aide du gestionnaire de fichiers"),
+                   QStringLiteral("de Windows en déplaçant et/ou en renommant"),
+                   QStringLiteral("une base de données antérieure...")}),
+        Buttons::YesNo);
+    if (go != Answer::Yes)
+        return outcome;
+
+    const QDate today = clock.today();
+    const std::optional<QString> typed =
+        dialogs.input(QStringLiteral("Récupération d'une base de données"),
+                      joinLines({QStringLiteral("Tapez le nom de la copie que vous voulez réutiliser"),
+                                 QStringLiteral("en lieu et place de la base utilisée actuellement:")}),
+                      dateStampedName(QStringLiteral("Copiedu"), today));
+    const QString name = typed.value_or(QString());
+    outcome.nombase = name;
+    if (name.isEmpty())
+        return outcome;
+
+    const QString impossible = QStringLiteral("Opération impossible");
+    const QString unchanged = QStringLiteral("La base en service n'a pas été modifiée.");
+    if (!namesAFileOfTheFolder(folder, name)) {
+        dialogs.inform(impossible,
+                       joinLines({QStringLiteral("L'opération a été impossible,"),
+                                  QStringLiteral("le nom indiqué doit être celui d'une copie"),
+                                  QStringLiteral("du sous-répertoire \"Database\", sans \"/\","),
+                                  QStringLiteral("\"\\\" ni \"..\"..."), QString(), unchanged}),
+                       Icon::Critical);
+        return outcome;
+    }
+    const QString copy = inDatabaseFolder(folder, name);
+    if (!QFileInfo(copy).isFile()) {
+        dialogs.inform(impossible,
+                       joinLines({QStringLiteral("L'opération a été impossible,"), QStringLiteral("la base indiquée n'existe pas"),
+                                  QStringLiteral("ou a été déplacée ou supprimée..."),
+                                  QStringLiteral("Essayez d'effectuer cette opération"),
+                                  QStringLiteral("à l'aide du gestionnaire de Windows...")}),
+                       Icon::Critical);
+        return outcome;
+    }
+    if (!isOurDatabase(copy)) {
+        dialogs.inform(impossible,
+                       joinLines({QStringLiteral("L'opération a été impossible,"),
+                                  QStringLiteral("le fichier indiqué n'est pas une base de"),
+                                  QStringLiteral("données de TIVOLAN, ou il est endommagé..."), QString(), unchanged}),
+                       Icon::Critical);
+        return outcome;
+    }
+
+    const QString inService = databasePath(folder);
+    const QString aside = inFolder(folder, QStringLiteral("Mabase.bak"));
+    const QString saved = inDatabaseFolder(folder, dateStampedName(QStringLiteral("Basedu"), today));
+
+    // The database in service is put aside first; when that fails nothing is
+    // replaced, so that it cannot be lost.
+    const bool hadOne = QFileInfo::exists(inService);
+    if (hadOne && !QFile::rename(inService, aside)) {
+        dialogs.inform(impossible,
+                       joinLines({QStringLiteral("L'opération a été impossible,"),
+                                  QStringLiteral("la base en service n'a pas pu être renommée"),
+                                  QStringLiteral("en \"Mabase.bak\" (un fichier de ce nom existe"),
+                                  QStringLiteral("peut-être déjà dans le dossier du programme)..."), QString(),
+                                  unchanged}),
+                       Icon::Critical);
+        return outcome;
+    }
+    outcome.reload = true;
+    if (!copyReplacing(copy, inService)) {
+        if (hadOne)
+            QFile::rename(aside, inService);
+        dialogs.inform(impossible,
+                       joinLines({QStringLiteral("L'opération a été impossible,"),
+                                  QStringLiteral("la copie indiquée n'a pas pu être mise en service..."), QString(),
+                                  unchanged}),
+                       Icon::Critical);
+        return outcome;
+    }
+
+    QStringList report{QStringLiteral("La base de données a été récupérée")};
+    Icon icon = Icon::Information;
+    // A former database left aside by an earlier attempt is saved as well.
+    if (QFileInfo::exists(aside)) {
+        if (copyReplacing(aside, saved)) {
+            QFile::remove(aside);
+            report << QStringLiteral("L'ancienne base a été sauvegardée sous") << saved + QStringLiteral(" ...");
+        } else {
+            icon = Icon::Exclamation;
+            report << QStringLiteral("L'ancienne base n'a pas pu être sauvegardée sous") << saved + QStringLiteral(" ...")
+                   << QStringLiteral("elle reste dans le fichier") << aside + QStringLiteral(" ...");
+        }
+    }
+    dialogs.inform(title, joinLines(report), icon);
+    return outcome;
+}
+
+} // namespace tivolan::maintenance
