@@ -20,10 +20,6 @@ fi
 copier_si_absent "$EXEMPLE/Defbase.mdb" "$DOSSIER/Database/Defbase.mdb"
 copier_si_absent "$EXEMPLE/GARCON.bmp" "$DOSSIER/GARCON.bmp"
 copier_si_absent "$EXEMPLE/FILLE.bmp" "$DOSSIER/FILLE.bmp"
-if [ -d "$TIVOLAN_SOURCES/data/aide" ]; then
-  mkdir -p "$DOSSIER/Aide"
-  cp -r -n "$TIVOLAN_SOURCES/data/aide/." "$DOSSIER/Aide/"
-fi
 
 cd "$DOSSIER"
 echo "Dossier du programme : $DOSSIER"

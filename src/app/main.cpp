@@ -2,6 +2,7 @@
 // current directory), where the database file Mabase.mdb lies.
 
 #include "common/qtdialogs.h"
+#include "dashboard/clock_setting.h"
 #include "program.h"
 
 #include <QApplication>
@@ -15,10 +16,14 @@ int main(int argc, char **argv)
 
     tivolan::SystemClock clock;
     tivolan::QtDialogs dialogs;
-    tivolan::Program program(dialogs, clock, QDir::currentPath(), [] {
-        QApplication::closeAllWindows();
-        QApplication::quit();
-    });
+    tivolan::dashboard::TimedatectlSetter timeSetter;
+    tivolan::Program program(
+        dialogs, clock, QDir::currentPath(),
+        [] {
+            QApplication::closeAllWindows();
+            QApplication::quit();
+        },
+        {}, &timeSetter);
     QTimer::singleShot(0, &app, [&program] { program.start(); });
     return app.exec();
 }

@@ -6,18 +6,20 @@
 #include "documents/reference_listings.h"
 #include "documents/school_lists.h"
 #include "documents/statistics.h"
+#include "dashboard/help_window.h"
 
 namespace tivolan {
 
 Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::function<void()> quit,
-                 documents::DocumentWindow::PrinterFactory printer)
+                 documents::DocumentWindow::PrinterFactory printer, dashboard::SystemTimeSetter *timeSetter)
     : dialogs_(dialogs), clock_(clock), folder_(std::move(folder))
 {
     // The document and progress windows exist once, then are shown and hidden.
     superdoc_ = std::make_unique<documents::DocumentWindow>(
-        dialogs_, folder_, documents::DocumentWindow::Hooks{[this] { showDashboard(); }, {}, std::move(printer)});
+        dialogs_, folder_,
+        documents::DocumentWindow::Hooks{[this] { showDashboard(); }, [] { dashboard::openHelp(); }, std::move(printer)});
     patience_ = std::make_unique<documents::ProgressWindow>();
-    annexes_ = std::make_unique<tables::Annexes>(dialogs_, folder_, tables::Annexes::Hooks{[this] { accueil_->comeBack(); }, {}});
+    annexes_ = std::make_unique<tables::Annexes>(dialogs_, folder_, tables::Annexes::Hooks{[this] { accueil_->comeBack(); }, [] { dashboard::openHelp(); }});
 
     dashboard::DashboardServices services{
         dialogs_,
@@ -29,7 +31,7 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             superdoc_->raise();
             superdoc_->activateWindow();
         },
-        [this] { agenda::showAgenda(accueil_.get(), dialogs_, clock_, folder_); },
+        [this] { agenda::showAgenda(accueil_.get(), dialogs_, clock_, folder_, [] { dashboard::openHelp(); }); },
         std::move(quit),
         documentCommands(),
         [this](const QString &table) {
@@ -43,7 +45,8 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             annexes_->raise();
             annexes_->activateWindow();
         },
-        [this] { annexes_->releaseDatabase(); }};
+        [this] { annexes_->releaseDatabase(); },
+        timeSetter};
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 

@@ -18,8 +18,9 @@ namespace tivolan {
 class Program {
 public:
     // `quit` ends the program once every window is closed.
+    // `timeSetter` sets the computer's time and date (none: those items are disabled).
     Program(Dialogs &dialogs, const Clock &clock, QString folder, std::function<void()> quit,
-            documents::DocumentWindow::PrinterFactory printer = {});
+            documents::DocumentWindow::PrinterFactory printer = {}, dashboard::SystemTimeSetter *timeSetter = nullptr);
     ~Program();
 
     dashboard::Accueil &dashboard() { return *accueil_; }

@@ -1,6 +1,9 @@
 #include "accueil.h"
 
+#include "about_window.h"
 #include "choices.h"
+#include "clock_setting.h"
+#include "help_window.h"
 #include "common/paths.h"
 #include "common/qtdialogs.h"
 #include "common/twips.h"
@@ -245,8 +248,9 @@ void Accueil::buildMenus()
     const bool lists = bool(services_.criterionList);
 
     QMenu *aide = menu("aide", QStringLiteral("&AIDE"));
-    item(aide, "gestionhelp", QStringLiteral("Aide sur TIVOLAN - Cliquez sur ? ou touche F1"), {});
-    item(aide, "apropos", QStringLiteral("A propos du logiciel TIVOLAN"), {});
+    item(aide, "gestionhelp", QStringLiteral("Aide sur TIVOLAN - Cliquez sur ? ou touche F1"),
+         [this] { showHelpNotice(services_.dialogs); });
+    item(aide, "apropos", QStringLiteral("A propos du logiciel TIVOLAN"), [this] { showAbout(this); });
     item(aide, "sortie", QStringLiteral("&QUITTER"), [this] { quitProgram(); });
 
     QMenu *base = menu("base", QStringLiteral("&Base de données"));
@@ -324,8 +328,17 @@ void Accueil::buildMenus()
 
     QMenu *outils = menu("outils", QStringLiteral("&OUTILS"));
     item(outils, "calendagenda", QStringLiteral("Calendrier-Agenda 1900 à 2099"), services_.openAgenda);
-    item(outils, "pendule", QStringLiteral("Réglage de la &pendule interne"), {});
-    item(outils, "calendrier", QStringLiteral("Mise à jour du &calendrier automatique"), {});
+    // Setting the computer's time or date reloads the dashboard once done.
+    auto clockCommand = [this](bool (*command)(Dialogs &, const Clock &, SystemTimeSetter &)) -> std::function<void()> {
+        if (!services_.timeSetter)
+            return {};
+        return [this, command] {
+            if (command(services_.dialogs, services_.clock, *services_.timeSetter))
+                ReloadDashboard();
+        };
+    };
+    item(outils, "pendule", QStringLiteral("Réglage de la &pendule interne"), clockCommand(&setTimeOfDay));
+    item(outils, "calendrier", QStringLiteral("Mise à jour du &calendrier automatique"), clockCommand(&setDate));
     item(outils, "anonyme", QStringLiteral("Rendre la base de données anonyme"), {})->setVisible(false);
 
     QAction *exit = bar->addAction(QStringLiteral("&QUITTER"));
@@ -333,7 +346,12 @@ void Accueil::buildMenus()
     connect(exit, &QAction::triggered, this, &Accueil::exitWithConfirmation);
     QAction *help = bar->addAction(QStringLiteral("?"));
     help->setObjectName(QStringLiteral("helpaide"));
-    help->setEnabled(false);
+    connect(help, &QAction::triggered, this, [] { openHelp(); });
+    auto *f1 = new QAction(this);
+    f1->setObjectName(QStringLiteral("F1"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(f1, &QAction::triggered, this, [] { openHelp(); });
+    addAction(f1);
 }
 
 void Accueil::tick() { clock_->setText(services_.clock.now().time().toString(QStringLiteral("HH:mm:ss"))); }

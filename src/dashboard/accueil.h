@@ -21,6 +21,7 @@ class QAction;
 namespace tivolan::dashboard {
 
 struct CriteriaChoice;
+class SystemTimeSetter;
 
 struct DashboardServices {
     Dialogs &dialogs;
@@ -41,6 +42,8 @@ struct DashboardServices {
     // Asks every window holding the database file to write its edits and let
     // go of it, before the file itself is created, copied or replaced.
     std::function<void()> releaseDatabase;
+    // Sets the computer's time and date; without it those items are disabled.
+    SystemTimeSetter *timeSetter = nullptr;
 };
 
 class Accueil : public QMainWindow {
