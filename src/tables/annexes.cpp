@@ -126,6 +126,10 @@ Annexes::Annexes(Dialogs &dialogs, QString folder, Hooks hooks, QWidget *parent)
     addAction(remove);
 
     QMenuBar *bar = menuBar();
+    // Eleven items across the window's width.
+    QFont menuFont = bar->font();
+    menuFont.setPointSizeF(menuFont.pointSizeF() * 0.85);
+    bar->setFont(menuFont);
     for (const auto &item : tableItems()) {
         QAction *a = bar->addAction(QString::fromUtf8(item.caption));
         a->setObjectName(QString::fromUtf8(item.name));
