@@ -158,6 +158,7 @@ void Accueil::buildWidgets()
     zl1_ = list("zl1", twipsRect(120, 4320, 5655, 2940));
     connect(zl1_, &QListWidget::itemDoubleClicked, this, &Accueil::criterionDoubleClicked);
     zl2_ = list("zl2", twipsRect(6360, 480, 6135, 6780));
+    connect(zl2_, &QListWidget::itemDoubleClicked, this, &Accueil::pupilDoubleClicked);
 
     const int tops[4] = {240, 840, 1560, 2280};
     const char *const captions[4] = {"F", "M", "R", "S"};
@@ -284,7 +285,7 @@ void Accueil::buildMenus()
 
     QMenu *pupils = menu("pupils", QStringLiteral("ELE&VES"));
     item(pupils, "individu", QStringLiteral("&Fiche individuelle"), mode(1));
-    item(pupils, "inscription", QStringLiteral("&Inscription d'un(e) élève"), {});
+    item(pupils, "inscription", QStringLiteral("&Inscription d'un(e) élève"), services_.enrol);
     item(pupils, "modification", QStringLiteral("&Modification d'une fiche-élève"), mode(2));
     item(pupils, "radiation", QStringLiteral("&Radiation d'un(e) élève"), mode(3));
     item(pupils, "scolarité", QStringLiteral("Edition d'un certificat de &Scolarité"), mode(4));
@@ -295,7 +296,8 @@ void Accueil::buildMenus()
          [this] { ReloadDashboard(); });
     item(fenetre, "superdocs", QStringLiteral("&Editeur de textes et documents (Certificats, listes diverses)"),
          services_.showDocuments);
-    item(fenetre, "saisiedonnees", QStringLiteral("Fenêtre de &saisie des données (Table principale Elèves)"), {});
+    item(fenetre, "saisiedonnees", QStringLiteral("Fenêtre de &saisie des données (Table principale Elèves)"),
+         services_.showRecordWindow);
     item(fenetre, "autres", QStringLiteral("Fenêtre de gestion des &Tables annexes de la base de données"), services_.showTableEditor);
 
     QMenu *gestion = menu("gestion", QStringLiteral("&GESTION CANTINE"));
@@ -476,9 +478,22 @@ void Accueil::editTable(int button, const QString &title, const QString &questio
     if (services_.dialogs.ask(title, question, Buttons::OkCancel) != Answer::Ok)
         return;
     // The dashboard is closed while the table is edited; it loads anew on return.
+    closeForEditing();
+    services_.openTableEditor(table);
+}
+
+void Accueil::closeForEditing()
+{
     closedForEditor_ = true;
     hide();
-    services_.openTableEditor(table);
+}
+
+void Accueil::pupilDoubleClicked()
+{
+    QListWidgetItem *it = zl2_->currentItem();
+    if (!it || !services_.pupilAction || !it->data(Qt::UserRole).isValid())
+        return;
+    services_.pupilAction(choix_, it->data(Qt::UserRole).toInt(), it->text());
 }
 
 void Accueil::comeBack()

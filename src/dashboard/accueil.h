@@ -44,6 +44,12 @@ struct DashboardServices {
     std::function<void()> releaseDatabase;
     // Sets the computer's time and date; without it those items are disabled.
     SystemTimeSetter *timeSetter = nullptr;
+    // Double-click on a pupil: the action mode (1 to 4), the pupil's record
+    // number and the line's text.
+    std::function<void(int mode, int pupilId, const QString &line)> pupilAction;
+    // The record window: shown as it was, or for a new enrolment.
+    std::function<void()> showRecordWindow;
+    std::function<void()> enrol;
 };
 
 class Accueil : public QMainWindow {
@@ -70,6 +76,9 @@ public:
     // Shows the dashboard again; when it was closed for the table editor it
     // first loads anew, as a freshly opened window does.
     void comeBack();
+    // Closes the dashboard while another window edits the database; it loads
+    // anew when it comes back.
+    void closeForEditing();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -92,6 +101,7 @@ private:
     QString activityName(int kind);
     void applyChoice(const CriteriaChoice &c);
     void criterionDoubleClicked();
+    void pupilDoubleClicked();
 
     DashboardServices services_;
     QString anneeScolaire_;
