@@ -3,6 +3,7 @@
 #include "agenda/agendawindow.h"
 #include "documents/criterion_command.h"
 #include "documents/electoral_list.h"
+#include "documents/pupil_documents.h"
 #include "documents/reference_listings.h"
 #include "documents/school_lists.h"
 #include "documents/statistics.h"
@@ -19,6 +20,14 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
         dialogs_, folder_,
         documents::DocumentWindow::Hooks{[this] { showDashboard(); }, [] { dashboard::openHelp(); }, std::move(printer)});
     patience_ = std::make_unique<documents::ProgressWindow>();
+    saisie_ = std::make_unique<record::Saisie>(
+        dialogs_, clock_, folder_,
+        record::Saisie::Hooks{[this] { accueil_->comeBack(); }, [] { dashboard::openHelp(); },
+                              [this](int pupilId) {
+                                  auto ctx = context();
+                                  documents::runRecordSheetFromRecordWindow(ctx, pupilId);
+                              },
+                              [this] { accueil_->comeBack(); }});
     annexes_ = std::make_unique<tables::Annexes>(dialogs_, folder_, tables::Annexes::Hooks{[this] { accueil_->comeBack(); }, [] { dashboard::openHelp(); }});
 
     dashboard::DashboardServices services{
@@ -45,8 +54,22 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             annexes_->raise();
             annexes_->activateWindow();
         },
-        [this] { annexes_->releaseDatabase(); },
-        timeSetter};
+        [this] { releaseDatabase(); },
+        timeSetter,
+        [this](int mode, int pupilId, const QString &line) { pupilAction(mode, pupilId, line); },
+        [this] {
+            saisie_->show();
+            saisie_->raise();
+            saisie_->activateWindow();
+        },
+        [this] {
+            // Enrolment closes the dashboard while the new pupil is typed in.
+            if (saisie_->startEnrolment(true)) {
+                accueil_->closeForEditing();
+                saisie_->raise();
+                saisie_->activateWindow();
+            }
+        }};
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 
@@ -54,6 +77,7 @@ Program::~Program()
 {
     // The dashboard goes first: its windows may still call back into it.
     accueil_.reset();
+    saisie_.reset();
     annexes_.reset();
 }
 
@@ -113,6 +137,51 @@ QHash<QString, std::function<void()>> Program::documentCommands()
     out.insert(QStringLiteral("listetotaleresto"), canteen);
     out.insert(QStringLiteral("listetous"), canteen);
     return out;
+}
+
+void Program::releaseDatabase()
+{
+    annexes_->releaseDatabase();
+    saisie_->releaseDatabase();
+}
+
+void Program::pupilAction(int mode, int pupilId, const QString &line)
+{
+    const documents::PupilPick pick{pupilId, line};
+    auto ctx = context();
+    switch (mode) {
+    case 1:
+        documents::runRecordSheet(ctx, pick);
+        break;
+    case 2:
+        // Modification: the pupil's record in the record window, the
+        // dashboard closed until the user comes back.
+        if (documents::confirmPupilSelection(dialogs_, line) && saisie_->showPupil(pupilId)) {
+            accueil_->closeForEditing();
+            saisie_->show();
+            saisie_->raise();
+            saisie_->activateWindow();
+            const documents::PupilLineParts parts = documents::pupilLineParts(line);
+            dialogs_.inform(QStringLiteral("Modification d'une fiche-élève"),
+                            joinLines({QStringLiteral("Vous pouvez effectuer les modifications"),
+                                       QStringLiteral("concernant l'élève sélectionné(e):"), QString(),
+                                       QStringLiteral("Enregistrement n° ") + QString::number(saisie_->currentId()),
+                                       QString(), parts.namesPart,
+                                       QStringLiteral("né(e) le ") + parts.datePart + QStringLiteral("."), QString(),
+                                       QStringLiteral("Plus d'informations: cliquez sur ?")}));
+        }
+        break;
+    case 3:
+        // The record window may hold the pupil about to be removed.
+        saisie_->releaseDatabase();
+        documents::runRemoval(ctx, pick);
+        break;
+    case 4:
+        documents::runSchoolingCertificate(ctx, pick);
+        break;
+    default:
+        break;
+    }
 }
 
 QString Program::criterionList(int seliste, std::optional<int> rowId, const QString &line)

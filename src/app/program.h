@@ -8,6 +8,7 @@
 #include "dashboard/accueil.h"
 #include "documents/document_window.h"
 #include "documents/progress_window.h"
+#include "record/saisie.h"
 #include "tables/annexes.h"
 
 #include <functional>
@@ -27,6 +28,7 @@ public:
     documents::DocumentWindow &documentWindow() { return *superdoc_; }
     documents::ProgressWindow &progressWindow() { return *patience_; }
     tables::Annexes &tableEditor() { return *annexes_; }
+    record::Saisie &recordWindow() { return *saisie_; }
 
     // Shows the dashboard and runs its start-up sequence.
     void start();
@@ -36,6 +38,8 @@ private:
     QString criterionList(int seliste, std::optional<int> rowId, const QString &line);
     documents::CommandContext context();
     QHash<QString, std::function<void()>> documentCommands();
+    void pupilAction(int mode, int pupilId, const QString &line);
+    void releaseDatabase();
 
     Dialogs &dialogs_;
     const Clock &clock_;
@@ -43,6 +47,7 @@ private:
     std::unique_ptr<documents::DocumentWindow> superdoc_;
     std::unique_ptr<documents::ProgressWindow> patience_;
     std::unique_ptr<tables::Annexes> annexes_;
+    std::unique_ptr<record::Saisie> saisie_;
     std::unique_ptr<dashboard::Accueil> accueil_;
 };
 

@@ -26,6 +26,7 @@ protected:
         fx.addClass("A", "CE1", "CE1"); // same code, another class
         fx.addPupil("MARTIN", "Léa", "2", QDate(2020, 4, 2), "CE1");
         fx.addPupil("BERNARD", "Hugo", "1", QDate(2019, 1, 30), "COURS PREPARATOIRE");
+        fx.conn().exec("UPDATE \"Elèves\" SET inscritle = '2023-09-04', \"néà\" = 'Lyon'");
         fx.close();
         program = std::make_unique<Program>(dialogs, clock, fx.folder(), [this] { ++quits; });
         program->start();
@@ -159,4 +160,45 @@ TEST_F(ProgramTest, CompactionRunsWhileTheTableEditorIsOpenAndKeepsItsEdits)
     ASSERT_EQ(classes.size(), 2);
     EXPECT_EQ(classes[0].nom, "CP - Mme Roux");
     EXPECT_EQ(store::readPupilsByName(c).first().id, 1); // BERNARD, renumbered first
+}
+
+TEST_F(ProgramTest, PupilModesActOnTheChosenRecord)
+{
+    auto *zl2 = program->dashboard().findChild<QListWidget *>("zl2");
+    auto pick = [&](int row) {
+        zl2->setCurrentRow(row);
+        Q_EMIT zl2->itemDoubleClicked(zl2->item(row));
+    };
+
+    // Modification: the record window on that pupil, the dashboard closed.
+    program->dashboard().chooseMode(2, false);
+    dialogs.answer(Answer::Yes);
+    pick(1); // MARTIN, record 1
+    EXPECT_EQ(program->recordWindow().currentId(), 1);
+    EXPECT_TRUE(program->recordWindow().isVisible());
+    EXPECT_FALSE(program->dashboard().isVisible());
+    EXPECT_EQ(dialogs.shown.last().title, "Modification d'une fiche-élève");
+    EXPECT_TRUE(dialogs.shown.last().text.contains("Enregistrement n° 1\n\r"));
+    program->recordWindow().findChild<QAction *>("retour")->trigger();
+    EXPECT_TRUE(program->dashboard().isVisible());
+
+    // Removal: the chosen pupil leaves the register, the other stays.
+    program->dashboard().chooseMode(3, false);
+    dialogs.answer(Answer::Yes); // the selection
+    dialogs.answer(Answer::Yes); // the removal
+    pick(0); // BERNARD, record 2
+    store::Connection c(fx.dbPath());
+    const auto left = store::readPupilsByName(c);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().noms, "MARTIN");
+}
+
+TEST_F(ProgramTest, EnrolmentClosesTheDashboardWhileTheNewPupilIsTypedIn)
+{
+    dialogs.answer(Answer::Yes);
+    program->dashboard().findChild<QAction *>("inscription")->trigger();
+    EXPECT_TRUE(program->recordWindow().isVisible());
+    EXPECT_TRUE(program->recordWindow().isNewRecord());
+    EXPECT_EQ(program->recordWindow().currentId(), 3);
+    EXPECT_FALSE(program->dashboard().isVisible());
 }

@@ -1,0 +1,383 @@
+#include "pupil_documents.h"
+
+#include "school_lists.h"
+
+#include "common/paths.h"
+#include "store/lookups.h"
+#include "store/readers.h"
+#include "store/schema.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace tivolan::documents {
+
+namespace {
+
+QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+QString orEmpty(const std::optional<QString> &v) { return v.value_or(QString()); }
+
+QString orDefault(const QString &value, const QString &fallback) { return value.isEmpty() ? fallback : value; }
+
+// A pupil whose sex is not recorded is taken for a boy.
+bool isBoy(const store::Pupil &p) { return p.sexe.isEmpty() || p.isBoy(); }
+
+// (written in pieces: "??" before "/" would read as a trigraph)
+const QString kNoDate = QStringLiteral("??" "/" "??" "/" "????");
+
+// ---- Record sheet
+
+// Blanks after the father's name, so that " Profession" starts in column 35;
+// "fils de" is one character shorter than "fille de".
+QString fatherBlanks(const QString &father, bool boy)
+{
+    const qsizetype n = father.size() - (boy ? 1 : 0);
+    return Blanks(n > 23 ? 2 : 24 - n);
+}
+
+QString motherBlanks(const QString &mother)
+{
+    const qsizetype n = mother.size();
+    return Blanks(n > 26 ? 5 : 27 - n);
+}
+
+// ---- Commands
+
+void reportStoreError(CommandContext &ctx, const QString &title, const store::StoreError &e)
+{
+    if (e.kind == store::StoreError::Missing)
+        ctx.dialogs.inform(kNoDataTitle, kNoDataText, Icon::Critical);
+    else
+        ctx.dialogs.inform(title, store::describe(e), Icon::Critical);
+}
+
+void reportMissingData(CommandContext &ctx) { ctx.dialogs.inform(kCannotEditTitle, cannotEditText(), Icon::Critical); }
+
+// Opens the database and reads the pupil by its record number, then runs the
+// work on them; tells the user when there is no database or no such pupil.
+template<typename Work>
+bool onPupil(CommandContext &ctx, const QString &title, int id, const QString &goneText, Work work)
+{
+    try {
+        const store::Connection conn(databasePath(ctx.folder));
+        const std::optional<store::Pupil> pupil = store::readPupil(conn, id);
+        if (!pupil) {
+            ctx.dialogs.inform(title, goneText, Icon::Critical);
+            return false;
+        }
+        return work(conn, *pupil);
+    } catch (const store::StoreError &e) {
+        reportStoreError(ctx, title, e);
+        return false;
+    }
+}
+
+PupilReferences referencesOf(const store::Connection &conn, const store::Pupil &p)
+{
+    PupilReferences refs;
+    if (!p.codePostal.isEmpty())
+        refs.townName = store::recordTownName(conn, p.codePostal);
+    if (!p.classe.isEmpty())
+        refs.classSigle = store::recordClassAbbreviation(conn, p.classe);
+    return refs;
+}
+
+// Composes the certificate of the pupil and shows it; false (after the
+// message) when a value it prints is missing.
+bool showCertificate(CommandContext &ctx, const store::Connection &conn, Certificate kind, const store::Pupil &pupil)
+{
+    const std::optional<store::School> school = store::readSchool(conn);
+    const SchoolFrame frame = entetecole(school, ctx.anneeScolaire);
+    const std::optional<QString> text =
+        composeCertificate(kind, pupil, referencesOf(conn, pupil).classSigle, school, frame, ctx.clock.today());
+    if (!text) {
+        reportMissingData(ctx);
+        return false;
+    }
+    ctx.sink.ShowDocument(*text);
+    return true;
+}
+
+} // namespace
+
+// ---- Line parts and messages
+
+PupilLineParts pupilLineParts(const QString &lineText)
+{
+    static const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d\\d\\d$"));
+    PupilLineParts parts;
+    parts.listNumber = lineText.left(3);
+    parts.namesPart = lineText.mid(5, 31);
+    // A pupil without a birth date has a line that ends with its first names.
+    const QString tail = lineText.right(10);
+    parts.datePart = date.match(tail).hasMatch() ? tail : kNoDate;
+    return parts;
+}
+
+QString selectionText(const QString &lineText)
+{
+    const PupilLineParts p = pupilLineParts(lineText);
+    return joinLines({QStringLiteral("Confirmez-vous la sélection"), QStringLiteral("de l'élève sélectionné(e):"), QString(),
+                      QStringLiteral("Numéro de liste ") + p.listNumber, QString(), p.namesPart,
+                      QStringLiteral("né(e) le ") + p.datePart + QStringLiteral(" ?")});
+}
+
+QString removalQuestionText(const QString &lineText)
+{
+    const PupilLineParts p = pupilLineParts(lineText);
+    return joinLines({QStringLiteral("Confirmez-vous la radiation"), QStringLiteral("de l'élève sélectionné(e):"), QString(),
+                      QStringLiteral("Numéro de liste ") + p.listNumber, QString(), p.namesPart,
+                      QStringLiteral("né(e) le ") + p.datePart + QStringLiteral(" ?")});
+}
+
+QString removalDoneText(const QString &lineText)
+{
+    const PupilLineParts p = pupilLineParts(lineText);
+    return joinLines({p.namesPart, QStringLiteral("né(e) le ") + p.datePart,
+                      QStringLiteral("a été radié(e) de la base de données...")});
+}
+
+QString recordWindowSelectionText(const QString &prenoms, const QString &noms)
+{
+    return joinLines({QStringLiteral("Confirmez-vous la sélection"), QStringLiteral("de l'élève sélectionné(e):"), QString(),
+                      prenoms + QLatin1Char(' ') + noms + QStringLiteral(" ?")});
+}
+
+QString cannotEditText()
+{
+    return joinLines({QStringLiteral("Le document n'a pu être édité en raison"),
+                      QStringLiteral("de données absentes dans la base de données."),
+                      QStringLiteral("Vous pouvez corriger le problème en effectuant"),
+                      QStringLiteral("des modifications sur la fiche de cet(te) élève...")});
+}
+
+QString pupilGoneText()
+{
+    return joinLines({QStringLiteral("Cet(te) élève ne figure plus"), QStringLiteral("dans la base de données..."), QString(),
+                      QStringLiteral("Pour mettre à jour la liste des élèves,"),
+                      QStringLiteral("choisissez \"Actualisation des données\""), QStringLiteral("dans le menu FENÊTRE.")});
+}
+
+QString recordNotStoredText()
+{
+    return joinLines({QStringLiteral("La fiche en cours n'est pas"), QStringLiteral("enregistrée dans la base de données..."),
+                      QString(), QStringLiteral("Enregistrez-la, puis recommencez.")});
+}
+
+// ---- Composers
+
+std::optional<QString> composeRecordSheet(const store::Pupil &pupil, const PupilReferences &refs,
+                                          const std::optional<store::School> &school, const QString &header,
+                                          const QString &headTitle, const QDate &today)
+{
+    if (!pupil.nele.isValid() || !pupil.inscritle.isValid() || !school || !school->diversA || !school->diversB
+        || !school->fax || !school->site)
+        return std::nullopt;
+
+    const QString unknown = store::kUnknown;
+    const bool boy = isBoy(pupil);
+    const QString noms = orDefault(pupil.noms, QStringLiteral("NOM"));
+    const QString prenoms = orDefault(pupil.prenoms, QStringLiteral("Prénom"));
+    const QString classe = orDefault(pupil.classe, unknown);
+    const QString inscrit = boy ? QStringLiteral("Inscrit") : QStringLiteral("Inscrite");
+    const QString indent = Blanks(18);
+
+    QString t = header;
+    t += indent + QStringLiteral("FICHE INDIVIDUELLE DE ") + prenoms + QLatin1Char(' ') + noms + LF;
+    t += indent + QString(noms.size() + prenoms.size() + 22, QLatin1Char('=')) + LF + CR;
+    t += QStringLiteral(" Numéro du registre des élèves inscrits: ") + pupil.matricule + LF;
+    t += QStringLiteral(" Numéro d'enregistrement dans la base de données:") + PlainNumber(pupil.id) + LF + CR;
+    t += QStringLiteral(" NOM:    ") + noms + LF + CR;
+    t += QStringLiteral(" Prénom: ") + prenoms + CR + LF + CR;
+    t += QLatin1Char(' ') + (boy ? QStringLiteral("né le") : QStringLiteral("née le")) + QLatin1Char(' ')
+         + dateText(pupil.nele) + QStringLiteral(" à ") + orDefault(pupil.neA, QStringLiteral("lieu de naissance")) + LF
+         + CR;
+    t += QStringLiteral(" Nationalité: ") + orDefault(pupil.nationalite, unknown) + LF + CR;
+    t += QLatin1Char(' ') + (boy ? QStringLiteral("fils de") : QStringLiteral("fille de")) + QLatin1Char(' ') + pupil.pere
+         + fatherBlanks(pupil.pere, boy) + QStringLiteral(" Profession du père:     ____________________") + LF + CR;
+    t += QStringLiteral(" et de ") + pupil.mere + motherBlanks(pupil.mere)
+         + QStringLiteral(" Profession de la mère:  ____________________") + LF + CR;
+    t += QStringLiteral(" Adresse: ") + orDefault(pupil.adresse, QStringLiteral("adresse non précisée"))
+         + QStringLiteral(" - ") + orDefault(pupil.codePostal, QStringLiteral("00000")) + QStringLiteral(" - ")
+         + refs.townName + LF + CR;
+    t += QStringLiteral(" Téléphone domicile: ") + pupil.teldom + CR;
+    t += QStringLiteral(" Téléphone Père:     ") + pupil.telpere + CR;
+    t += QStringLiteral(" Téléphone Mère:     ") + pupil.telmere + CR;
+    t += QStringLiteral(" Téléphone URGENCE:  ") + pupil.tel4 + LF + CR;
+    t += QStringLiteral(" Email de la famille: ") + pupil.email + LF + CR;
+    t += QStringLiteral(" n° de sécurité sociale: _____________  Allocations Familiales: ____________") + LF + CR;
+    t += QStringLiteral(" VACCINATIONS:") + LF + CR;
+    t += QStringLiteral("            DT coq-Polio  1 ________________") + LF + CR;
+    for (int dose = 2; dose <= 5; ++dose)
+        t += QStringLiteral("                          %1 ________________").arg(dose) + LF + CR;
+    t += QStringLiteral("            B.C.G.: ___________________________________________") + LF + CR;
+    t += QStringLiteral("            Autres Vaccinations: ______________________________") + LF + CR;
+    t += QStringLiteral(" Observations: ") + pupil.observations + LF + CR;
+    t += QStringLiteral(" Informations: ") + pupil.informations + LF + CR;
+    t += QLatin1Char(' ') + inscrit + QStringLiteral(" à l'école depuis le ") + dateText(pupil.inscritle) + LF + CR;
+    t += QLatin1Char(' ') + inscrit + QStringLiteral(" en classe de ") + refs.classSigle + QStringLiteral(" à ce jour. (")
+         + classe + QStringLiteral(")") + LF + CR;
+    t += QStringLiteral(" Restaurant scolaire: ") + orDefault(pupil.tarifcantine, unknown) + CR;
+    t += QStringLiteral(" Etude surveillée:    ") + orDefault(pupil.etudesurveillee, unknown) + CR;
+    t += QLatin1Char(' ') + *school->diversA + QStringLiteral(" : ") + orDefault(pupil.activiteA, unknown) + CR;
+    t += QLatin1Char(' ') + *school->diversB + QStringLiteral(" : ") + orDefault(pupil.activiteB, unknown) + LF + CR;
+    t += QStringLiteral(" Ecole d'origine:   ______________________________________________________") + LF + CR;
+    t += QStringLiteral(" Quitte l'école le: _____________  Destination (Ecole ou Collège): ____________________ ") + LF
+         + CR;
+    t += QStringLiteral(" Fiche mise à jour le ") + dateText(today) + Blanks(20) + headTitle + LF + CR + LF + CR;
+    t += QStringLiteral(" Fax-télécopie: ") + *school->fax + LF;
+    t += QStringLiteral(" Site de l'école: ") + *school->site;
+    return t;
+}
+
+QString recordWindowHeader(const std::optional<store::School> &school, const QString &endOfLine1)
+{
+    const store::School s = school.value_or(store::School{});
+    const QString nom = orEmpty(s.nom);
+    const QString tel = orEmpty(s.tel);
+    const QString email = orEmpty(s.email);
+    QString line4 = QStringLiteral(" Tél: ") + tel;
+    if (tel.size() > 1 && !email.isEmpty())
+        line4 += Blanks(45 - tel.size()) + QStringLiteral("Email: ") + email;
+    return QLatin1Char(' ') + nom + Blanks(50 - nom.size()) + endOfLine1 + LF + QLatin1Char(' ') + orEmpty(s.adresse) + LF
+           + QLatin1Char(' ') + orEmpty(s.codePostal) + QStringLiteral(" - ") + orEmpty(s.commune) + LF + line4 + CRLF
+           + CRLF + CRLF;
+}
+
+std::optional<QString> composeCertificate(Certificate kind, const store::Pupil &pupil, const QString &classSigle,
+                                          const std::optional<store::School> &school, const SchoolFrame &frame,
+                                          const QDate &today)
+{
+    if (pupil.noms.isEmpty() || pupil.prenoms.isEmpty() || !pupil.nele.isValid() || pupil.neA.isEmpty()
+        || !pupil.inscritle.isValid() || pupil.classe.isEmpty())
+        return std::nullopt;
+    if (!school || !school->nomDirlo || !school->nom || !school->commune || !school->codePostal || !school->fax
+        || !school->site)
+        return std::nullopt;
+
+    const bool boy = isBoy(pupil);
+    const bool man = school->sexeDir == 1;
+    const QString commune = *school->commune;
+    const QString enrolled = boy ? QStringLiteral("inscrit") : QStringLiteral("inscrite");
+    const bool removal = kind == Certificate::Removal;
+
+    QString t = LF + CR + frame.entete;
+    t += LF + CR + LF + CR
+         + (removal ? QStringLiteral("                        C E R T I F I C A T   D E   R A D I A T I O N")
+                    : QStringLiteral("                        C E R T I F I C A T   D E   S C O L A R I T E"))
+         + LF + Blanks(24) + QString(45, QLatin1Char('=')) + LF + CR + LF + CR;
+    t += LF + CR + QStringLiteral("        Je ") + (man ? QStringLiteral("soussigné") : QStringLiteral("soussignée"))
+         + QStringLiteral(", ") + *school->nomDirlo + QStringLiteral(", ")
+         + (man ? QStringLiteral("directeur") : QStringLiteral("directrice")) + QStringLiteral(" de l'") + *school->nom;
+    t += LF + CR + QStringLiteral(" à ") + commune + QStringLiteral(" (") + *school->codePostal
+         + QStringLiteral("), certifie que l'élève");
+    t += LF + CR + QLatin1Char(' ') + pupil.prenoms + QLatin1Char(' ') + pupil.noms + QLatin1Char(' ')
+         + (boy ? QStringLiteral("né le") : QStringLiteral("née le")) + QLatin1Char(' ') + dateText(pupil.nele)
+         + QStringLiteral(" à ") + pupil.neA;
+    if (removal) {
+        t += LF + CR + QStringLiteral(" et ") + enrolled + QStringLiteral(" à l'école depuis le ") + dateText(pupil.inscritle);
+        t += LF + CR + QStringLiteral(" est ") + (boy ? QStringLiteral("radié") : QStringLiteral("radiée"))
+             + QStringLiteral(" des registres de l'école à compter du : ________________");
+        t += LF + CR + QStringLiteral(" Classe fréquentée cette année: ") + classSigle + QStringLiteral(" (") + pupil.classe
+             + QStringLiteral(")");
+        t += LF + CR + QStringLiteral(" Orientation proposée:");
+        t += LF + CR + LF + CR + QStringLiteral("                     Fait à ") + commune + QStringLiteral(", le ")
+             + dateText(today);
+    } else {
+        t += LF + CR + QStringLiteral(" est ") + enrolled + QStringLiteral(" à l'école depuis le ") + dateText(pupil.inscritle);
+        t += LF + CR + QStringLiteral(" et se trouve actuellement en classe de ") + classSigle + QStringLiteral("  (")
+             + pupil.classe + QStringLiteral(").");
+        t += LF + CR + LF + CR + QStringLiteral(" Pour faire et valoir ce que de droit,");
+        t += LF + CR + LF + CR + QStringLiteral("                      à ") + commune + QStringLiteral(", le ")
+             + dateText(today);
+    }
+    t += LF + CR + LF + CR + Blanks(46) + frame.leboss;
+    t += LF + CR + LF + CR + LF + CR + LF + CR + QStringLiteral(" Fax-télécopie: ") + *school->fax;
+    t += LF + QStringLiteral(" Site de l'école: ") + *school->site;
+    return t;
+}
+
+// ---- Commands
+
+bool confirmPupilSelection(Dialogs &dialogs, const QString &lineText)
+{
+    return dialogs.ask(kPupilSelectionTitle, selectionText(lineText), Buttons::YesNo, Icon::None) == Answer::Yes;
+}
+
+bool runRecordSheet(CommandContext &ctx, const PupilPick &pick)
+{
+    if (!confirmPupilSelection(ctx.dialogs, pick.lineText))
+        return false;
+    return onPupil(ctx, kRecordSheetTitle, pick.id, pupilGoneText(),
+                   [&ctx](const store::Connection &conn, const store::Pupil &pupil) {
+                       const std::optional<store::School> school = store::readSchool(conn);
+                       const SchoolFrame frame = entetecole(school, ctx.anneeScolaire);
+                       const std::optional<QString> text = composeRecordSheet(
+                           pupil, referencesOf(conn, pupil), school, frame.entete, frame.leboss, ctx.clock.today());
+                       if (!text) {
+                           reportMissingData(ctx);
+                           return false;
+                       }
+                       ctx.sink.ShowDocument(*text);
+                       return true;
+                   });
+}
+
+bool runSchoolingCertificate(CommandContext &ctx, const PupilPick &pick)
+{
+    if (!confirmPupilSelection(ctx.dialogs, pick.lineText))
+        return false;
+    return onPupil(ctx, kSchoolingCertificateTitle, pick.id, pupilGoneText(),
+                   [&ctx](const store::Connection &conn, const store::Pupil &pupil) {
+                       return showCertificate(ctx, conn, Certificate::Schooling, pupil);
+                   });
+}
+
+bool runRemoval(CommandContext &ctx, const PupilPick &pick)
+{
+    if (!confirmPupilSelection(ctx.dialogs, pick.lineText))
+        return false;
+    return onPupil(ctx, kRemovalRequestTitle, pick.id, pupilGoneText(),
+                   [&ctx, &pick](const store::Connection &conn, const store::Pupil &pupil) {
+                       if (!showCertificate(ctx, conn, Certificate::Removal, pupil))
+                           return false;
+                       if (ctx.dialogs.ask(kPupilRemovalTitle, removalQuestionText(pick.lineText), Buttons::YesNo, Icon::None)
+                           != Answer::Yes)
+                           return false;
+                       // The record the certificate was made for, and that one only.
+                       QSqlQuery q = conn.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(store::quoted(store::t::Eleves)),
+                                               {pupil.id});
+                       if (q.numRowsAffected() != 1) {
+                           ctx.dialogs.inform(kRemovalRequestTitle, pupilGoneText(), Icon::Critical);
+                           return false;
+                       }
+                       ctx.dialogs.inform(kPupilRemovalTitle, removalDoneText(pick.lineText), Icon::Information);
+                       return true;
+                   });
+}
+
+bool runRecordSheetFromRecordWindow(CommandContext &ctx, int pupilId)
+{
+    return onPupil(ctx, kRecordSheetTitle, pupilId, recordNotStoredText(),
+                   [&ctx](const store::Connection &conn, const store::Pupil &pupil) {
+                       if (ctx.dialogs.ask(kPupilSelectionTitle, recordWindowSelectionText(pupil.prenoms, pupil.noms),
+                                           Buttons::YesNo, Icon::None)
+                           != Answer::Yes)
+                           return false;
+                       const std::optional<store::School> school = store::readSchool(conn);
+                       // The head of school's title follows the same rule as the lists'.
+                       const QString headTitle = entetecole(school, QString()).leboss;
+                       const std::optional<QString> text =
+                           composeRecordSheet(pupil, referencesOf(conn, pupil), school,
+                                              recordWindowHeader(school, ctx.anneeScolaire), headTitle, ctx.clock.today());
+                       if (!text) {
+                           reportMissingData(ctx);
+                           return false;
+                       }
+                       ctx.sink.ShowDocument(*text);
+                       return true;
+                   });
+}
+
+} // namespace tivolan::documents

@@ -1,0 +1,103 @@
+#pragma once
+// The documents about one pupil: the individual record sheet (from the
+// dashboard's pupil list and from the record window), the certificate of
+// schooling, and the removal from the register with its certificate.
+//
+// The dashboard's pupil-list line carries the pupil's record number: the
+// confirmation shows the line as the user saw it, and the pupil is then read
+// by that number, never found again by the names shown on the line.
+
+#include "frame.h"
+#include "sink.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace tivolan::documents {
+
+// The chosen line of the pupil list: the pupil's record number and the line's text.
+struct PupilPick {
+    int id = 0;
+    QString lineText;
+};
+
+// ---- The pupil-list line read back.
+
+struct PupilLineParts {
+    QString listNumber; // columns 1-3
+    QString namesPart;  // columns 6-36: surname and first-names columns
+    QString datePart;   // the last 10 characters; question marks in the shape of a date when the line ends without one
+};
+PupilLineParts pupilLineParts(const QString &lineText);
+
+// ---- Message texts.
+
+inline const QString kPupilSelectionTitle = QStringLiteral("Sélection d'un(e) élève");
+QString selectionText(const QString &lineText);
+
+inline const QString kPupilRemovalTitle = QStringLiteral("Radiation d'un(e) élève");
+QString removalQuestionText(const QString &lineText);
+QString removalDoneText(const QString &lineText);
+
+// The record window's confirmation: the first name and the name it shows.
+QString recordWindowSelectionText(const QString &prenoms, const QString &noms);
+
+inline const QString kCannotEditTitle = QStringLiteral("Impossible d'éditer ce document");
+QString cannotEditText();
+
+// Titles of the commands, on their failure messages.
+inline const QString kRecordSheetTitle = QStringLiteral("Edition d'une fiche individuelle");
+inline const QString kRemovalRequestTitle = QStringLiteral("Demande de radiation d'un(e) élève");
+inline const QString kSchoolingCertificateTitle = QStringLiteral("Edition d'un certificat de scolarité");
+
+// The chosen pupil is no longer in the database (removed since the list was
+// filled, or the record window's record was never written).
+QString pupilGoneText();
+QString recordNotStoredText();
+
+// ---- Composition: records, header pieces and today's date in, text out.
+// Each composer gives nothing when a value it must print has no default and
+// is missing.
+
+// What the record sheet and the certificates look up for the pupil.
+struct PupilReferences {
+    QString townName;   // Nom_Ville of the pupil's postal code; empty when none
+    QString classSigle; // SIGLE_Classe of the pupil's class; empty when none
+};
+
+// The individual record sheet, below `header`; the date line ends with `headTitle`.
+std::optional<QString> composeRecordSheet(const store::Pupil &pupil, const PupilReferences &refs,
+                                          const std::optional<store::School> &school, const QString &header,
+                                          const QString &headTitle, const QDate &today);
+
+// The record window's own header block: the name padded to 50 columns
+// followed by `endOfLine1`, and the e-mail always placed by one rule.
+QString recordWindowHeader(const std::optional<store::School> &school, const QString &endOfLine1);
+
+enum class Certificate { Removal, Schooling };
+
+std::optional<QString> composeCertificate(Certificate kind, const store::Pupil &pupil, const QString &classSigle,
+                                          const std::optional<store::School> &school, const SchoolFrame &frame,
+                                          const QDate &today);
+
+// ---- Commands. Each catches its own failures and tells the user.
+
+// The selection step common to the four modes: Yes gives true.
+bool confirmPupilSelection(Dialogs &dialogs, const QString &lineText);
+
+// Mode F: the selection step, then the record sheet. True when a sheet was shown.
+bool runRecordSheet(CommandContext &ctx, const PupilPick &pick);
+
+// Mode S: the selection step, then the certificate of schooling. True when shown.
+bool runSchoolingCertificate(CommandContext &ctx, const PupilPick &pick);
+
+// Mode R: the selection step, the certificate of removal, the question, and
+// on Yes the deletion of that record alone. True when the record was deleted.
+bool runRemoval(CommandContext &ctx, const PupilPick &pick);
+
+// The record window's "Imprimer la fiche en cours" for the stored record
+// `pupilId`: its own confirmation and header. True when a sheet was shown.
+bool runRecordSheetFromRecordWindow(CommandContext &ctx, int pupilId);
+
+} // namespace tivolan::documents
