@@ -4,6 +4,10 @@
 #include "documents/criterion_command.h"
 #include "documents/electoral_list.h"
 #include "documents/pupil_documents.h"
+#include "maintenance/former_import.h"
+
+#include <QDir>
+#include <QFileDialog>
 #include "documents/reference_listings.h"
 #include "documents/school_lists.h"
 #include "documents/statistics.h"
@@ -12,9 +16,11 @@
 namespace tivolan {
 
 Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::function<void()> quit,
-                 documents::DocumentWindow::PrinterFactory printer, dashboard::SystemTimeSetter *timeSetter)
+                 documents::DocumentWindow::PrinterFactory printer, dashboard::SystemTimeSetter *timeSetter,
+                 std::function<QString()> chooseFormerFolder)
     : dialogs_(dialogs), clock_(clock), folder_(std::move(folder))
 {
+    chooseFormerFolder_ = chooseFormerFolder ? std::move(chooseFormerFolder) : [this] { return chooseFormerFolderOnScreen(); };
     // The document and progress windows exist once, then are shown and hidden.
     superdoc_ = std::make_unique<documents::DocumentWindow>(
         dialogs_, folder_,
@@ -69,7 +75,8 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
                 saisie_->raise();
                 saisie_->activateWindow();
             }
-        }};
+        },
+        [this] { return importFormerFiles(); }};
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 
@@ -137,6 +144,24 @@ QHash<QString, std::function<void()>> Program::documentCommands()
     out.insert(QStringLiteral("listetotaleresto"), canteen);
     out.insert(QStringLiteral("listetous"), canteen);
     return out;
+}
+
+QString Program::chooseFormerFolderOnScreen()
+{
+    const QDir here(folder_);
+    const QString start = here.exists(QStringLiteral("TIVOLDOS")) ? here.filePath(QStringLiteral("TIVOLDOS")) : folder_;
+    return QFileDialog::getExistingDirectory(accueil_.get(),
+                                             QStringLiteral("Dossier des fichiers de l'ancien logiciel MS-DOS"), start);
+}
+
+bool Program::importFormerFiles()
+{
+    const QString former = chooseFormerFolder_();
+    if (former.isEmpty())
+        return false;
+    const maintenance::ImportOutcome outcome = maintenance::recupgestion(dialogs_, *superdoc_, folder_, former);
+    showDashboard();
+    return outcome.transferred;
 }
 
 void Program::releaseDatabase()

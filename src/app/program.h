@@ -20,8 +20,11 @@ class Program {
 public:
     // `quit` ends the program once every window is closed.
     // `timeSetter` sets the computer's time and date (none: those items are disabled).
+    // `chooseFormerFolder` asks where the former MS-DOS program's files are
+    // (empty: cancelled); by default a folder chooser.
     Program(Dialogs &dialogs, const Clock &clock, QString folder, std::function<void()> quit,
-            documents::DocumentWindow::PrinterFactory printer = {}, dashboard::SystemTimeSetter *timeSetter = nullptr);
+            documents::DocumentWindow::PrinterFactory printer = {}, dashboard::SystemTimeSetter *timeSetter = nullptr,
+            std::function<QString()> chooseFormerFolder = {});
     ~Program();
 
     dashboard::Accueil &dashboard() { return *accueil_; }
@@ -40,6 +43,9 @@ private:
     QHash<QString, std::function<void()>> documentCommands();
     void pupilAction(int mode, int pupilId, const QString &line);
     void releaseDatabase();
+    bool importFormerFiles();
+    QString chooseFormerFolderOnScreen();
+    std::function<QString()> chooseFormerFolder_;
 
     Dialogs &dialogs_;
     const Clock &clock_;

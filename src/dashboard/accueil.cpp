@@ -258,7 +258,8 @@ void Accueil::buildMenus()
     item(base, "creer", QStringLiteral("&Créer la structure d'une nouvelle base de données"), [this] { createDatabase(); });
     item(base, "basedepart", QStringLiteral("&Démarrer avec une base de départ à modifier (Nouveaux utilisateurs)"),
          fileCommand([this] { return maintenance::installExampleDatabase(services_.dialogs, services_.folder); }));
-    recupgestion_ = item(base, "recupgestion", QString(), {});
+    recupgestion_ = item(base, "recupgestion", QString(), [this] { importFormerFiles(); });
+    recupgestion_->setEnabled(false);
     item(base, "recuperer", QStringLiteral("&Récupérer une base de données existante"),
          fileCommand([this] { return maintenance::restoreDatabase(services_.dialogs, services_.clock, services_.folder); }));
     item(base, "sauvegarder", QStringLiteral("&Sauvegarder la base de données en service(copie)"),
@@ -432,8 +433,7 @@ void Accueil::LoadDashboard()
     show();
     services_.dialogs.inform(kStatusTitle, report, Icon::Critical);
     if (allFlags(flags_)) {
-        // The import of the former files is not available in this version.
-        recupgestion_->setEnabled(false);
+        recupgestion_->setEnabled(bool(services_.importFormerFiles));
         firstRunDialog();
     }
 }
@@ -511,11 +511,26 @@ void Accueil::createDatabase()
 {
     if (services_.releaseDatabase)
         services_.releaseDatabase();
-    const auto outcome = maintenance::createNewDatabase(services_.dialogs, services_.folder);
+    std::function<void()> import;
+    if (services_.importFormerFiles)
+        import = [this] { importFormerFiles(); };
+    const auto outcome = maintenance::createNewDatabase(services_.dialogs, services_.folder, import);
     if (outcome.nombase)
         nombase_->setText(*outcome.nombase);
     if (outcome.created)
         flags_[0] = false;
+}
+
+void Accueil::importFormerFiles()
+{
+    if (!services_.importFormerFiles)
+        return;
+    if (services_.releaseDatabase)
+        services_.releaseDatabase();
+    if (services_.importFormerFiles()) {
+        ReloadDashboard();
+        recupgestion_->setEnabled(false);
+    }
 }
 
 void Accueil::exitWithConfirmation()

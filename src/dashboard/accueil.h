@@ -50,6 +50,10 @@ struct DashboardServices {
     // The record window: shown as it was, or for a new enrolment.
     std::function<void()> showRecordWindow;
     std::function<void()> enrol;
+    // The import of the former MS-DOS program's files into a new database;
+    // true when the data were transferred. Without it `recupgestion` stays
+    // disabled.
+    std::function<bool()> importFormerFiles;
 };
 
 class Accueil : public QMainWindow {
@@ -90,6 +94,7 @@ private:
     void tick();
     void firstRunDialog();
     void createDatabase();
+    void importFormerFiles();
     void exitWithConfirmation();
     void quitProgram();
     // Fillers of the criteria list; each returns the number of rows shown,

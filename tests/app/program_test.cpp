@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSqlTableModel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tivolan;
@@ -201,4 +202,23 @@ TEST_F(ProgramTest, EnrolmentClosesTheDashboardWhileTheNewPupilIsTypedIn)
     EXPECT_TRUE(program->recordWindow().isNewRecord());
     EXPECT_EQ(program->recordWindow().currentId(), 3);
     EXPECT_FALSE(program->dashboard().isVisible());
+}
+
+TEST(ProgramWithoutDatabase, TheFormerFilesCanBeImportedOnlyWhenThereIsNoDatabase)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    FixedClock clock{QDate(2026, 12, 15)};
+    int chosen = 0;
+    dialogs.answer(Answer::Cancel); // the first-run dialog
+    Program program(dialogs, clock, dir.path(), [] {}, {}, nullptr, [&] {
+        ++chosen;
+        return QString();
+    });
+    program.start();
+    auto *recupgestion = program.dashboard().findChild<QAction *>("recupgestion");
+    ASSERT_TRUE(recupgestion->isEnabled());
+    recupgestion->trigger();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(dialogs.shown.size(), 2) << "choosing no folder imports nothing";
 }
