@@ -5,34 +5,43 @@
 #include "store/readers.h"
 #include "store/schema.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace tivolan::documents {
 
 namespace {
 
+// What each kind of list selects: the reference table whose row was chosen,
+// the pupil field compared with its value, and the criterion's label (none
+// for the activities, whose label is the name the school gave them).
+struct KindInfo {
+    QString table;
+    QString pupilField;
+    QString label;
+};
+
+const KindInfo *kindInfo(int seliste)
+{
+    static const QHash<int, KindInfo> kinds = {
+        {kind::Classe, {store::t::Classes, QStringLiteral("Classe"), QStringLiteral("Classe")}},
+        {kind::ClasseAdresses, {store::t::Classes, QStringLiteral("Classe"), QStringLiteral("Classe")}},
+        {kind::Appel, {store::t::Classes, QStringLiteral("Classe"), QStringLiteral("Classe")}},
+        {kind::Nation, {store::t::Nations, QStringLiteral("Nationalité"), QStringLiteral("Nationalité")}},
+        {kind::Tarif, {store::t::Resto, QStringLiteral("Tarifcantine"), QStringLiteral("Tarif des repas")}},
+        {kind::Commune, {store::t::Villes, QStringLiteral("CodePostal"), QStringLiteral("Code Postal")}},
+        {kind::Etude, {store::t::Etudesurv, QStringLiteral("Etudesurveillée"), QStringLiteral("Etude surveillée")}},
+        {kind::ActiviteA, {store::t::ActiviteA, QStringLiteral("ActivitéA"), QString()}},
+        {kind::ActiviteB, {store::t::ActiviteB, QStringLiteral("ActivitéB"), QString()}},
+    };
+    const auto it = kinds.constFind(seliste);
+    return it == kinds.constEnd() ? nullptr : &it.value();
+}
+
 QString referenceTableOf(int seliste)
 {
-    switch (seliste) {
-    case kind::Classe:
-    case kind::ClasseAdresses:
-    case kind::Appel:
-        return store::t::Classes;
-    case kind::Nation:
-        return store::t::Nations;
-    case kind::Tarif:
-        return store::t::Resto;
-    case kind::Commune:
-        return store::t::Villes;
-    case kind::Etude:
-        return store::t::Etudesurv;
-    case kind::ActiviteA:
-        return store::t::ActiviteA;
-    case kind::ActiviteB:
-        return store::t::ActiviteB;
-    default:
-        return QString();
-    }
+    const KindInfo *k = kindInfo(seliste);
+    return k ? k->table : QString();
 }
 
 // The name the school gave an activity, or its default when it has none.
@@ -50,22 +59,10 @@ QString activityName(const store::Connection &conn, int seliste)
 
 QString criterionLabel(const store::Connection &conn, int seliste)
 {
-    switch (seliste) {
-    case kind::Classe:
-    case kind::ClasseAdresses:
-    case kind::Appel:
-        return QStringLiteral("Classe");
-    case kind::Nation:
-        return QStringLiteral("Nationalité");
-    case kind::Tarif:
-        return QStringLiteral("Tarif des repas");
-    case kind::Commune:
-        return QStringLiteral("Code Postal");
-    case kind::Etude:
-        return QStringLiteral("Etude surveillée");
-    default:
-        return activityName(conn, seliste);
-    }
+    const KindInfo *k = kindInfo(seliste);
+    if (k && !k->label.isEmpty())
+        return k->label;
+    return activityName(conn, seliste);
 }
 
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
@@ -82,26 +79,8 @@ void fail(CommandContext &ctx)
 
 QString pupilFieldOf(int seliste)
 {
-    switch (seliste) {
-    case kind::Classe:
-    case kind::ClasseAdresses:
-    case kind::Appel:
-        return QStringLiteral("Classe");
-    case kind::Nation:
-        return QStringLiteral("Nationalité");
-    case kind::Tarif:
-        return QStringLiteral("Tarifcantine");
-    case kind::Commune:
-        return QStringLiteral("CodePostal");
-    case kind::Etude:
-        return QStringLiteral("Etudesurveillée");
-    case kind::ActiviteA:
-        return QStringLiteral("ActivitéA");
-    case kind::ActiviteB:
-        return QStringLiteral("ActivitéB");
-    default:
-        return QString();
-    }
+    const KindInfo *k = kindInfo(seliste);
+    return k ? k->pupilField : QString();
 }
 
 QString criterionConfirmationText(const QString &code, const QString &label, const QString &value)
