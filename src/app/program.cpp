@@ -186,14 +186,7 @@ void Program::pupilAction(int mode, int pupilId, const QString &line)
             saisie_->show();
             saisie_->raise();
             saisie_->activateWindow();
-            const documents::PupilLineParts parts = documents::pupilLineParts(line);
-            dialogs_.inform(QStringLiteral("Modification d'une fiche-élève"),
-                            joinLines({QStringLiteral("Vous pouvez effectuer les modifications"),
-                                       QStringLiteral("concernant l'élève sélectionné(e):"), QString(),
-                                       QStringLiteral("Enregistrement n° ") + QString::number(saisie_->currentId()),
-                                       QString(), parts.namesPart,
-                                       QStringLiteral("né(e) le ") + parts.datePart + QStringLiteral("."), QString(),
-                                       QStringLiteral("Plus d'informations: cliquez sur ?")}));
+            dialogs_.inform(documents::kModificationTitle, documents::modificationText(line, saisie_->currentId()));
         }
         break;
     case 3:

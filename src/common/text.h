@@ -13,6 +13,17 @@ inline QString PlainNumber(qint64 n)
     return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
 }
 
+// n blanks; none when n is not positive (a filling never goes negative).
+inline QString Blanks(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QString(); }
+
+// Text cut to `keep` characters, then blanks up to `width` columns: the
+// fixed columns of lists and documents.
+inline QString Column(const QString &text, int keep, int width)
+{
+    const QString kept = text.left(keep);
+    return kept + Blanks(width - kept.size());
+}
+
 // An amount as the program writes it: decimal comma, no trailing zeros
 // ("2,5", "3"); empty when there is none.
 inline QString tariffNumber(const std::optional<double> &price)

@@ -222,7 +222,7 @@ void Accueil::buildMenus()
             a->setEnabled(false);
         return a;
     };
-    auto kind = [this](int k) {
+    auto chooseKind = [this](int k) {
         return [this, k] { chooseKindFromMenu(k); };
     };
     auto mode = [this](int m) { return [this, m] { chooseMode(m, true); }; };
@@ -305,29 +305,29 @@ void Accueil::buildMenus()
     item(gestion, "tarcantine", QStringLiteral("Gestion des &tarifs du restaurant scolaire"), editor(3, "Modifications RESTO", kRestoQuestion, store::t::Resto));
     item(gestion, "listarifcantine", QStringLiteral("&Liste des tarifs du restaurant scolaire"), document("listarifcantine"));
     item(gestion, "listepartarif", QStringLiteral("Liste des élèves &PAR tarif des repas"),
-         lists ? kind(Tariff) : std::function<void()>());
+         lists ? chooseKind(kind::Tarif) : std::function<void()>());
     item(gestion, "listetous", QStringLiteral("Liste de &TOUS les élèves inscrits au restaurant"), document("listetous"));
 
     QMenu *listes = menu("listes", QStringLiteral("&LISTES"));
     auto listKind = [&](const char *name, const QString &caption, int k) {
-        item(listes, name, caption, lists ? kind(k) : std::function<void()>());
+        item(listes, name, caption, lists ? chooseKind(k) : std::function<void()>());
     };
     item(listes, "alphabetotal", QStringLiteral("Liste &alphabétique TOTALE des élèves inscrits"), document("alphabetotal"));
     item(listes, "adresses", QStringLiteral("Liste alphabétique  totale des élèves avec A&DRESSE complète"), document("adresses"));
-    listKind("complete", QStringLiteral("Listes des élèves par &CLASSE (Listes standard)"), ClassSimple);
-    listKind("classadresse", QStringLiteral("Listes des élèves par CLASSE avec ADRE&SSE complète"), ClassWithAddress);
+    listKind("complete", QStringLiteral("Listes des élèves par &CLASSE (Listes standard)"), kind::Classe);
+    listKind("classadresse", QStringLiteral("Listes des élèves par CLASSE avec ADRE&SSE complète"), kind::ClasseAdresses);
     item(listes, "naissance", QStringLiteral("Listes des élèves par ANNEE de &naissance"), document("naissance"));
-    listKind("nationalite", QStringLiteral("Listes des élèves par NA&TIONALITE"), Nationality);
-    listKind("domicile", QStringLiteral("Listes des élèves par COMMUNE de dom&icile"), Town);
-    listKind("etude", QStringLiteral("Liste des élèves inscrits à l' ETUDE &surveillée"), Study);
-    listKind("appel", QStringLiteral("Listes d'AP&PEL des élèves par classe"), CallList);
-    listKind("cantine", QStringLiteral("Liste des élèves inscrits PAR &tarif des repas"), Tariff);
+    listKind("nationalite", QStringLiteral("Listes des élèves par NA&TIONALITE"), kind::Nation);
+    listKind("domicile", QStringLiteral("Listes des élèves par COMMUNE de dom&icile"), kind::Commune);
+    listKind("etude", QStringLiteral("Liste des élèves inscrits à l' ETUDE &surveillée"), kind::Etude);
+    listKind("appel", QStringLiteral("Listes d'AP&PEL des élèves par classe"), kind::Appel);
+    listKind("cantine", QStringLiteral("Liste des élèves inscrits PAR &tarif des repas"), kind::Tarif);
     item(listes, "listetotaleresto", QStringLiteral("Liste de TOUS les élèves INSCRITS au restaurant scolaire"), document("listetotaleresto"));
     item(listes, "sections", QStringLiteral("Liste des &sections de CLASSES"), document("sections"));
     item(listes, "nationsdefinies", QStringLiteral("Liste des &NATIONALITES définies"), document("nationsdefinies"));
     item(listes, "listarifs", QStringLiteral("Liste des &TARIFS du restaurant scolaire"), document("listarifs"));
-    listKind("actA", QStringLiteral("Liste des élèves inscrits en Activité A"), ActivityA);
-    listKind("ActB", QStringLiteral("Liste des élèves inscrits en Activité B"), ActivityB);
+    listKind("actA", QStringLiteral("Liste des élèves inscrits en Activité A"), kind::ActiviteA);
+    listKind("ActB", QStringLiteral("Liste des élèves inscrits en Activité B"), kind::ActiviteB);
 
     QMenu *outils = menu("outils", QStringLiteral("&OUTILS"));
     item(outils, "calendagenda", QStringLiteral("Calendrier-Agenda 1900 à 2099"), services_.openAgenda);
@@ -407,7 +407,7 @@ void Accueil::LoadDashboard()
 
     // Classes in the criteria list, mode F, then the pupils.
     if (!flags_[3]) {
-        const auto shown = fillCriteria(ClassSimple);
+        const auto shown = fillCriteria(kind::Classe);
         if (shown && *shown > 0)
             etat1_->setText(PlainNumber(*shown) + QStringLiteral(" sections de classe"));
     }
@@ -417,7 +417,7 @@ void Accueil::LoadDashboard()
     if (!flags_[4])
         fillPupils();
     choix_ = 1;
-    seliste_ = ClassSimple;
+    seliste_ = kind::Classe;
     genreliste_ = QStringLiteral("1");
 
     // Status report.
@@ -558,46 +558,46 @@ void Accueil::closeEvent(QCloseEvent *event)
         quitProgram();
 }
 
-std::optional<int> Accueil::fillCriteria(int kind)
+std::optional<int> Accueil::fillCriteria(int which)
 {
     try {
         store::Connection conn(databasePath(services_.folder));
         QList<ListLine> lines;
         int rows = 0;
-        switch (kind) {
-        case ClassSimple:
-        case ClassWithAddress:
-        case CallList: {
+        switch (which) {
+        case kind::Classe:
+        case kind::ClasseAdresses:
+        case kind::Appel: {
             const auto r = store::readClasses(conn);
             rows = r.size();
             lines = listeclasses(r);
             break;
         }
-        case Nationality: {
+        case kind::Nation: {
             const auto r = store::readNations(conn);
             rows = r.size();
             lines = listenations(r);
             break;
         }
-        case Tariff: {
+        case kind::Tarif: {
             const auto r = store::readTariffs(conn);
             rows = r.size();
             lines = listetarifs(r);
             break;
         }
-        case Town: {
+        case kind::Commune: {
             const auto r = store::readTowns(conn);
             rows = r.size();
             lines = r.isEmpty() ? noTownLines() : listevilles(r);
             break;
         }
-        case Study:
-        case ActivityA:
-        case ActivityB: {
-            const QString table = kind == Study ? store::t::Etudesurv : kind == ActivityA ? store::t::ActiviteA : store::t::ActiviteB;
+        case kind::Etude:
+        case kind::ActiviteA:
+        case kind::ActiviteB: {
+            const QString table = which == kind::Etude ? store::t::Etudesurv : which == kind::ActiviteA ? store::t::ActiviteA : store::t::ActiviteB;
             const auto r = store::readChoices(conn, table);
             rows = r.size();
-            lines = kind == Study ? Listetude(r) : kind == ActivityA ? ListactA(r) : ListactB(r);
+            lines = which == kind::Etude ? Listetude(r) : which == kind::ActiviteA ? ListactA(r) : ListactB(r);
             break;
         }
         default:
@@ -606,9 +606,9 @@ std::optional<int> Accueil::fillCriteria(int kind)
         setCriteriaLines(lines);
         return rows;
     } catch (const store::StoreError &e) {
-        if (kind == Town)
+        if (which == kind::Commune)
             setCriteriaLines(noTownLines());
-        if (e.kind == store::StoreError::Missing && (kind == ClassSimple || kind == ClassWithAddress || kind == CallList))
+        if (e.kind == store::StoreError::Missing && (which == kind::Classe || which == kind::ClasseAdresses || which == kind::Appel))
             flags_[3] = true;
         return std::nullopt;
     }
@@ -648,37 +648,35 @@ void Accueil::setButtonCaptions(int chosen)
         buttons_[i]->setText(QString::fromLatin1(i + 1 == chosen ? kButtonChosen[i] : kButtonNormal[i]));
 }
 
-QString Accueil::activityName(int kind)
+QString Accueil::activityName(int which)
 {
+    std::optional<store::School> school;
     try {
         store::Connection conn(databasePath(services_.folder));
-        if (auto s = store::readSchool(conn)) {
-            const auto &v = kind == ActivityA ? s->diversA : s->diversB;
-            return v.value_or(QString());
-        }
+        school = store::readSchool(conn);
     } catch (const store::StoreError &) {
     }
-    return {};
+    return store::activityName(school, which == kind::ActiviteA);
 }
 
 void Accueil::chooseButton(int button)
 {
     const CriteriaChoice c = buttonChoice(button);
     applyChoice(c);
-    const auto rows = fillCriteria(c.kind);
+    const auto rows = fillCriteria(c.seliste);
     etat1_->setText(countLabel(c, rows.value_or(0)));
 }
 
-void Accueil::chooseKindFromMenu(int kind)
+void Accueil::chooseKindFromMenu(int which)
 {
     services_.dialogs.inform(QStringLiteral("Edition d'une liste d'élèves"), listMessage());
     QString caption;
-    if (kind == ActivityA || kind == ActivityB)
-        caption = activityCaption(kind, activityName(kind));
-    const CriteriaChoice c = menuChoice(kind, caption);
+    if (which == kind::ActiviteA || which == kind::ActiviteB)
+        caption = activityCaption(activityName(which));
+    const CriteriaChoice c = menuChoice(which, caption);
     applyChoice(c);
     // A table that cannot be read leaves the count as it was.
-    if (const auto rows = fillCriteria(kind))
+    if (const auto rows = fillCriteria(which))
         etat1_->setText(countLabel(c, *rows));
 }
 
@@ -686,7 +684,7 @@ void Accueil::applyChoice(const CriteriaChoice &c)
 {
     setButtonCaptions(c.button);
     sel1_->setText(c.caption);
-    seliste_ = c.kind;
+    seliste_ = c.seliste;
 }
 
 void Accueil::chooseMode(int mode, bool fromMenu)

@@ -74,7 +74,7 @@ public:
 
     // Button clicks and menu items that choose the criteria list.
     void chooseButton(int button); // 1 to 4
-    void chooseKindFromMenu(int kind);
+    void chooseKindFromMenu(int which);
     // Action modes 1 to 4, from an option button or from the ELEVES menu.
     void chooseMode(int mode, bool fromMenu);
     // Shows the dashboard again; when it was closed for the table editor it
@@ -99,11 +99,11 @@ private:
     void quitProgram();
     // Fillers of the criteria list; each returns the number of rows shown,
     // or nothing when the table could not be read.
-    std::optional<int> fillCriteria(int kind);
+    std::optional<int> fillCriteria(int which);
     void setCriteriaLines(const QList<ListLine> &lines);
     void fillPupils();
     void setButtonCaptions(int chosen);
-    QString activityName(int kind);
+    QString activityName(int which);
     void applyChoice(const CriteriaChoice &c);
     void criterionDoubleClicked();
     void pupilDoubleClicked();

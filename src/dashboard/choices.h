@@ -8,7 +8,7 @@
 namespace tivolan::dashboard {
 
 struct CriteriaChoice {
-    int kind = 0;      // seliste
+    int seliste = 0;   // the kind of list
     int button = 0;    // 1 to 4 shown in capitals, 0 for none
     QString caption;   // sel1
     QString countText; // after the count
@@ -20,10 +20,10 @@ CriteriaChoice buttonChoice(int button);
 
 // A menu item of the LISTES or GESTION CANTINE menus choosing that kind.
 // `activityCaption` is the caption of the activity kinds (from the school record).
-CriteriaChoice menuChoice(int kind, const QString &activityCaption = {});
+CriteriaChoice menuChoice(int which, const QString &activityCaption = {});
 
-// The caption of an activity kind: the name the school gave it, or its default.
-QString activityCaption(int kind, const QString &schoolName);
+// The caption of an activity kind, from the activity's name.
+QString activityCaption(const QString &activityName);
 
 // The etat1 text for a table of `rows` rows.
 QString countLabel(const CriteriaChoice &c, int rows);

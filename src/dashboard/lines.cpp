@@ -21,16 +21,11 @@ QString criteriaPrefix(int id, const QString &code)
     return s + QStringLiteral("- ") + code;
 }
 
-QString cutPad(const QString &text, int n, int width)
-{
-    return text.left(n).leftJustified(width, QLatin1Char(' '));
-}
-
 QList<ListLine> listeclasses(const QList<store::ClassRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + cutPad(r.nom, 30, 31) + r.sigle, r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.nom, 30, 31) + r.sigle, r.id});
     return framed(QStringLiteral("n° Code        NOM DE LA CLASSE        Sigle"), 45, out);
 }
 
@@ -38,7 +33,7 @@ QList<ListLine> listenations(const QList<store::NationRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + cutPad(r.nationalite, 22, 23) + r.sigle, r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.nationalite, 22, 23) + r.sigle, r.id});
     return framed(QStringLiteral("n° Code NATIONALITE           SIGLE"), 44, out);
 }
 
@@ -46,7 +41,7 @@ QList<ListLine> listetarifs(const QList<store::TariffRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + cutPad(r.tarif, 22, 23) + tariffNumber(r.prix), r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.tarif, 22, 23) + tariffNumber(r.prix), r.id});
     return framed(QStringLiteral("n° Code TARIF DES REPAS        Tarif chiffré"), 44, out);
 }
 
@@ -55,7 +50,7 @@ QList<ListLine> listevilles(const QList<store::TownRow> &rows)
     QList<ListLine> out;
     for (const auto &r : rows)
         out.append({criteriaPrefix(r.id, r.code) + QLatin1Char(' ') + r.codePostal + QLatin1Char(' ')
-                        + cutPad(r.nomVille, 20, 21) + r.sigle,
+                        + Column(r.nomVille, 20, 21) + r.sigle,
                     r.id});
     return framed(QStringLiteral("n° Code CP  NOM DE LA COMMUNE    Sigle"), 44, out);
 }

@@ -3,6 +3,7 @@
 // the row it shows, so that a double-click acts on that row.
 
 #include "common/text.h"
+#include "documents/list_kinds.h"
 #include "store/records.h"
 
 #include <QList>
@@ -16,24 +17,12 @@ struct ListLine {
     std::optional<int> rowId; // none for heading and rule lines
 };
 
-// Kinds of criteria list (the value of seliste).
-enum Kind : int {
-    ClassSimple = 5,
-    Nationality = 6,
-    Tariff = 7,
-    Town = 8,
-    Study = 9,
-    ActivityA = 10,
-    ActivityB = 11,
-    ClassWithAddress = 12,
-    CallList = 13,
-};
+// Kinds of criteria list (the value of seliste), shared with the lists they produce.
+namespace kind = documents::kind;
 
 // The identifier, a blank after a single digit, "- " and the code.
 QString criteriaPrefix(int id, const QString &code);
 
-// First n characters of the text, then blanks up to width columns.
-QString cutPad(const QString &text, int n, int width);
 
 // Price per meal with a decimal comma and no trailing zeros; empty when missing.
 using tivolan::tariffNumber;

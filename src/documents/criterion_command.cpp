@@ -44,25 +44,12 @@ QString referenceTableOf(int seliste)
     return k ? k->table : QString();
 }
 
-// The name the school gave an activity, or its default when it has none.
-QString activityName(const store::Connection &conn, int seliste)
-{
-    const auto school = store::readSchool(conn);
-    const bool a = seliste == kind::ActiviteA;
-    std::optional<QString> name;
-    if (school)
-        name = a ? school->diversA : school->diversB;
-    if (!name || name->trimmed().isEmpty())
-        return a ? QStringLiteral("Activité A") : QStringLiteral("Activité B");
-    return *name;
-}
-
 QString criterionLabel(const store::Connection &conn, int seliste)
 {
     const KindInfo *k = kindInfo(seliste);
     if (k && !k->label.isEmpty())
         return k->label;
-    return activityName(conn, seliste);
+    return store::activityName(store::readSchool(conn), seliste == kind::ActiviteA);
 }
 
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }

@@ -30,7 +30,6 @@ QString phoneLine(const store::School &s)
 
 } // namespace
 
-QString Blanks(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QString(); }
 
 SchoolFrame entetecole(const std::optional<store::School> &school, const QString &anneeScolaire)
 {
@@ -63,11 +62,6 @@ QString RowLead(int n)
     return Blanks(4 - (number.size() - 3)) + number + QStringLiteral("- ");
 }
 
-QString Column(const QString &text, int keep, int width)
-{
-    const QString kept = text.left(keep);
-    return kept + Blanks(width - kept.size());
-}
 
 QString BirthDateColumn(const QDate &date)
 {

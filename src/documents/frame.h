@@ -34,8 +34,7 @@ QString RowNumber(int n);
 // blanks, so the columns after it stay where they are.
 QString RowLead(int n);
 
-// Text cut to `keep` characters, then blanks up to `width` columns.
-QString Column(const QString &text, int keep, int width);
+using tivolan::Column;
 
 // The birth date as dd/MM/yyyy, or eight "?" (then two blanks, so that the
 // next columns stay aligned) when it is missing.
@@ -57,7 +56,6 @@ QString TotalsLines(int girls, int boys);
 QString DateLine(const QDate &today, const QString &leboss);
 QString ContactLines(const QString &numfax, const QString &nomsite);
 
-// n blanks; none when n is not positive.
-QString Blanks(qsizetype n);
+using tivolan::Blanks;
 
 } // namespace tivolan::documents

@@ -123,6 +123,16 @@ QString selectionText(const QString &lineText)
                       QStringLiteral("né(e) le ") + p.datePart + QStringLiteral(" ?")});
 }
 
+QString modificationText(const QString &lineText, int recordNumber)
+{
+    const PupilLineParts p = pupilLineParts(lineText);
+    return joinLines({QStringLiteral("Vous pouvez effectuer les modifications"),
+                      QStringLiteral("concernant l'élève sélectionné(e):"), QString(),
+                      QStringLiteral("Enregistrement n° ") + QString::number(recordNumber), QString(), p.namesPart,
+                      QStringLiteral("né(e) le ") + p.datePart + QStringLiteral("."), QString(),
+                      QStringLiteral("Plus d'informations: cliquez sur ?")});
+}
+
 QString removalQuestionText(const QString &lineText)
 {
     const PupilLineParts p = pupilLineParts(lineText);

@@ -35,6 +35,9 @@ PupilLineParts pupilLineParts(const QString &lineText);
 
 inline const QString kPupilSelectionTitle = QStringLiteral("Sélection d'un(e) élève");
 QString selectionText(const QString &lineText);
+// Shown once the record window stands on the pupil chosen for modification.
+inline const QString kModificationTitle = QStringLiteral("Modification d'une fiche-élève");
+QString modificationText(const QString &lineText, int recordNumber);
 
 inline const QString kPupilRemovalTitle = QStringLiteral("Radiation d'un(e) élève");
 QString removalQuestionText(const QString &lineText);

@@ -3,6 +3,7 @@
 // how typed values are read and checked, the derived displays (sex in words,
 // counter, position bar, pictures) and the texts of its messages.
 
+#include "store/readers.h"
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -46,12 +47,9 @@ int shownNumber(const QString &caption);
 QString surnameInCapitals(const QString &typed);
 QString firstNamesCapitalised(const QString &typed);
 
-// A date typed as JJ/MM/AAAA (one-digit day or month, "." or "-" between
-// them also accepted) or as AAAA-MM-JJ; nothing when it is not a real date.
-std::optional<QDate> parseTypedDate(const QString &typed);
-// A stored date as the window shows it: JJ/MM/AAAA, or the stored text
-// itself when it cannot be read as a date.
-QString displayDate(const QVariant &stored);
+// Dates typed and shown as JJ/MM/AAAA, as in every window that edits pupils.
+using store::displayDate;
+using store::parseTypedDate;
 
 // A value typed in a box turned into what is stored: an empty box stores
 // nothing (NULL), a date its ISO text. Returns the refusal message instead

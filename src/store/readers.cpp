@@ -3,6 +3,7 @@
 #include "collation.h"
 #include "schema.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace tivolan::store {
@@ -53,6 +54,29 @@ QVariant dateToStored(const QDate &d)
     if (!d.isValid())
         return QVariant(QMetaType::fromType<QString>());
     return d.toString(Qt::ISODate);
+}
+
+std::optional<QDate> parseTypedDate(const QString &typed)
+{
+    const QString t = typed.trimmed();
+    static const QRegularExpression french(QStringLiteral("^(\\d{1,2})\\s*[/.-]\\s*(\\d{1,2})\\s*[/.-]\\s*(\\d{4})$"));
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    QDate d;
+    if (const auto m = french.match(t); m.hasMatch())
+        d = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    else if (const auto m = iso.match(t); m.hasMatch())
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+QString displayDate(const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    const QDate d = dateFromStored(stored);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : stored.toString();
 }
 
 Pupil pupilFromRecord(const QSqlRecord &r)

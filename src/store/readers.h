@@ -49,4 +49,11 @@ Pupil pupilFromRecord(const QSqlRecord &r);
 QDate dateFromStored(const QVariant &v);
 QVariant dateToStored(const QDate &d);
 
+// A date typed as JJ/MM/AAAA (one-digit day or month, "." or "-" between
+// them also accepted) or as AAAA-MM-JJ; nothing when it is not a real date.
+std::optional<QDate> parseTypedDate(const QString &typed);
+// A stored date as the windows show it: JJ/MM/AAAA, or the stored text
+// itself when it cannot be read as a date.
+QString displayDate(const QVariant &stored);
+
 } // namespace tivolan::store

@@ -30,6 +30,16 @@ struct School {
     std::optional<QString> nomDirlo, diversA, diversB;
 };
 
+// The name the school gave activity A or B, or "Activité A" / "Activité B"
+// when it gave none (or there is no school record).
+inline QString activityName(const std::optional<School> &school, bool activityA)
+{
+    const std::optional<QString> &name = !school ? std::nullopt : activityA ? school->diversA : school->diversB;
+    if (!name || name->trimmed().isEmpty())
+        return activityA ? QStringLiteral("Activité A") : QStringLiteral("Activité B");
+    return *name;
+}
+
 struct ClassRow { int id = 0; QString code, nom, sigle; };
 struct NationRow { int id = 0; QString code, nationalite, sigle; };
 struct TownRow { int id = 0; QString code, codePostal, nomVille, sigle; };

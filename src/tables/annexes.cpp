@@ -3,6 +3,7 @@
 #include "common/paths.h"
 #include "common/twips.h"
 #include "store/connection.h"
+#include "store/readers.h"
 #include "store/schema.h"
 
 #include <QAction>
@@ -19,8 +20,8 @@
 
 namespace tivolan::tables {
 
-// The grid's model: dates are shown and typed as JJ/MM/AAAA and stored as
-// ISO text; a date that cannot be read is refused.
+// The grid's model: dates are shown and typed as in the record window
+// (JJ/MM/AAAA) and stored as ISO text; a date that cannot be read is refused.
 class TableModel : public QSqlTableModel {
 public:
     TableModel(QObject *parent, const QSqlDatabase &db, const store::TableDef &def) : QSqlTableModel(parent, db)
@@ -33,11 +34,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         const QVariant v = QSqlTableModel::data(index, role);
-        if ((role == Qt::DisplayRole || role == Qt::EditRole) && dateColumns_.contains(index.column()) && !v.isNull()) {
-            const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-            if (d.isValid())
-                return d.toString(QStringLiteral("dd/MM/yyyy"));
-        }
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && dateColumns_.contains(index.column()) && !v.isNull())
+            return store::displayDate(v);
         return v;
     }
 
@@ -47,14 +45,12 @@ public:
             const QString typed = value.toString().trimmed();
             if (typed.isEmpty())
                 return QSqlTableModel::setData(index, QVariant(QMetaType::fromType<QString>()), role);
-            QDate d = QDate::fromString(typed, QStringLiteral("dd/MM/yyyy"));
-            if (!d.isValid())
-                d = QDate::fromString(typed, Qt::ISODate);
-            if (!d.isValid()) {
+            const auto d = store::parseTypedDate(typed);
+            if (!d) {
                 refused = true;
                 return false;
             }
-            return QSqlTableModel::setData(index, d.toString(Qt::ISODate), role);
+            return QSqlTableModel::setData(index, d->toString(Qt::ISODate), role);
         }
         return QSqlTableModel::setData(index, value, role);
     }
