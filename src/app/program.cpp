@@ -159,7 +159,7 @@ bool Program::importFormerFiles()
     const QString former = chooseFormerFolder_();
     if (former.isEmpty())
         return false;
-    const maintenance::ImportOutcome outcome = maintenance::recupgestion(dialogs_, *superdoc_, folder_, former);
+    const maintenance::ImportOutcome outcome = maintenance::recupgestion(dialogs_, *superdoc_, folder_, former, patience_.get());
     showDashboard();
     return outcome.transferred;
 }

@@ -1,5 +1,8 @@
 #include "accueil.h"
 
+#include "maintenance/recovery.h"
+#include <QFileInfo>
+
 #include "about_window.h"
 #include "choices.h"
 #include "clock_setting.h"
@@ -371,6 +374,12 @@ void Accueil::LoadDashboard()
     const QString path = databasePath(services_.folder);
     nombase_->setText(databaseLabel(services_.folder));
     std::unique_ptr<store::Connection> conn;
+    // A database left whole by an interrupted operation is offered back
+    // before anything says that there is none.
+    if (!QFileInfo::exists(path)) {
+        show();
+        maintenance::offerRecovery(services_.dialogs, services_.folder);
+    }
     try {
         conn = std::make_unique<store::Connection>(path);
     } catch (const store::StoreError &e) {
@@ -378,9 +387,11 @@ void Accueil::LoadDashboard()
             flags_ = {true, true, true, true, true};
             etat2_->setText(elevesinscrits(0));
         } else {
-            // A file that is not ours, or unreadable: say so and touch nothing.
+            // A file that is not ours, unreadable or in use elsewhere: say so and touch nothing.
             show();
-            services_.dialogs.inform(QStringLiteral("Base de données illisible"), store::describe(e), Icon::Critical);
+            services_.dialogs.inform(e.kind == store::StoreError::InUse ? QStringLiteral("Base de données en cours d'utilisation")
+                                                                          : QStringLiteral("Base de données illisible"),
+                                     store::describe(e), Icon::Critical);
             return;
         }
     }

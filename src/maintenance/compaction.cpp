@@ -11,6 +11,9 @@
 #include "common/text.h"
 #include "store/collation.h"
 #include "store/connection.h"
+#include "store/database_copy.h"
+#include "common/file_seam.h"
+#include "common/safe_file.h"
 #include "store/readers.h"
 #include "store/schema.h"
 
@@ -160,20 +163,41 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
     if (go != Answer::Yes)
         return outcome;
 
-    const auto failed = [&] {
-        dialogs.inform(QStringLiteral("Création base de données"),
-                       joinLines({QStringLiteral("Impossible de copier la base de données !"),
-                                  QStringLiteral("Soit elle existe déjà, soit une erreur"),
-                                  QStringLiteral("a bloqué le processus de copie ...")}),
-                       Icon::Critical);
+    const QString inService = databasePath(folder);
+    const QString aside = inFolder(folder, QStringLiteral("Mabase.BAK"));
+    const auto failed = [&](const QStringList &why) {
+        QStringList lines{QStringLiteral("Impossible de copier la base de données !"),
+                          QStringLiteral("Soit elle existe déjà, soit une erreur"),
+                          QStringLiteral("a bloqué le processus de copie ...")};
+        if (!why.isEmpty())
+            lines << QString() << why;
+        dialogs.inform(QStringLiteral("Création base de données"), joinLines(lines), Icon::Critical);
         return outcome;
     };
+    const QString unchanged = QStringLiteral("La base en service n'a pas été modifiée.");
 
-    const QString inService = databasePath(folder);
+    // Files left by an earlier run are reported before any work is done;
+    // they may hold the only copy of former data, so they are never replaced.
+    for (const QString &left : {aside, work})
+        if (nameTaken(left))
+            return failed({QStringLiteral("Le fichier suivant, laissé par une opération précédente,"),
+                           QStringLiteral("est présent dans le dossier du programme:"), QStringLiteral("   ") + left,
+                           QStringLiteral("Déplacez-le (il peut contenir une ancienne version"),
+                           QStringLiteral("de la base) ou supprimez-le, puis recommencez."), unchanged});
+
+    // From here on, any failure removes the work file this run created.
+    bool created = false;
+    const auto abandon = [&](const QString &reason) {
+        if (created)
+            removeFile(work);
+        return failed({QStringLiteral("Cause: ") + reason + QLatin1Char('.'), unchanged});
+    };
     try {
         // The source is opened first: with no database in service no work file is left behind.
         store::Connection source(inService);
+        seam::point("compaction: create work file");
         store::Connection::create(work);
+        created = true;
         store::Connection target(work);
         QList<int> expected;
         target.transaction([&] {
@@ -184,25 +208,39 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
                     throw store::StoreError(store::StoreError::Failed, work, copy.table);
             }
         });
+        seam::point("compaction: work file filled");
         // Nothing replaces the database in service unless every row is there.
         for (int i = 0; i < how.tables.size(); ++i)
             if (store::countRows(target, how.tables[i].table) != expected[i])
                 throw store::StoreError(store::StoreError::Failed, work, how.tables[i].table);
+    } catch (const store::StoreError &e) {
+        if (e.kind == store::StoreError::InUse)
+            return abandon(QStringLiteral("la base de données est en cours d'utilisation par un autre programme"));
+        if (e.kind == store::StoreError::Missing)
+            return abandon(fileErrorReason(ENOENT));
+        // The disk may be full: tell that plainly.
+        return abandon(e.detail.contains(QLatin1String("full"), Qt::CaseInsensitive) ? fileErrorReason(ENOSPC)
+                                                                                       : store::describe(e).replace(QStringLiteral("\n\r"), QStringLiteral(" ")));
     } catch (const std::exception &) {
-        return failed();
+        return abandon(QStringLiteral("erreur de lecture ou d'écriture de la base"));
     }
 
-    // Both connections are closed: the files may be swapped.
-    const QString aside = inFolder(folder, QStringLiteral("Mabase.BAK"));
-    if (!QFile::rename(inService, aside))
-        return failed();
-    if (!QFile::rename(work, inService)) {
-        QFile::rename(aside, inService); // the former database back in service
-        return failed();
+    // Both connections are closed. The work file is checked and on the disk,
+    // the former database keeps a second name (Mabase.BAK), and the work file
+    // takes the place of Mabase.mdb in one step: at every instant there is a
+    // whole Mabase.mdb.
+    if (FileFailure f = store::checkDatabaseFile(work))
+        return abandon(*f);
+    if (FileFailure f = syncFile(work))
+        return abandon(*f);
+    if (FileFailure f = keepSafetyCopy(inService, aside))
+        return abandon(*f);
+    if (FileFailure f = replaceFile(work, inService)) {
+        removeFile(aside);
+        return abandon(*f);
     }
     outcome.reload = true;
-    if (!QFile::remove(aside))
-        return failed();
+    const FileFailure leftAside = removeFile(aside);
 
     dialogs.inform(QStringLiteral("Compactage de la base de données"),
                    joinLines({QStringLiteral("La base de données a été compactée avec succès !"), QString(),
@@ -210,6 +248,12 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
                               QStringLiteral("selon l'ordre alphabétique des élèves"),
                               QStringLiteral("et les lignes \"vides\" correspondant aux"),
                               QStringLiteral("radiations successives ont été supprimées...")}));
+    if (leftAside)
+        dialogs.inform(QStringLiteral("Compactage de la base de données"),
+                       joinLines({QStringLiteral("L'ancienne version de la base n'a pas pu être supprimée:"),
+                                  QStringLiteral("   ") + aside, QStringLiteral("Cause: ") + *leftAside + QLatin1Char('.'),
+                                  QString(), QStringLiteral("Supprimez-la avant le prochain recompactage.")}),
+                       Icon::Exclamation);
     return outcome;
 }
 

@@ -5,11 +5,11 @@
 
 #include "common/paths.h"
 #include "store/connection.h"
+#include "store/database_copy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tivolan::maintenance {
 
@@ -20,27 +20,6 @@ const QString kDatabaseFolder = QStringLiteral("Database");
 QString inDatabaseFolder(const QString &folder, const QString &name)
 {
     return inFolder(folder, kDatabaseFolder + QLatin1Char('/') + name);
-}
-
-// Copies a file, replacing any file of the target's name. The target is
-// written under a temporary name and renamed into place at the end, so that
-// it is either the former file or the complete copy, never a partial one.
-bool copyReplacing(const QString &from, const QString &to)
-{
-    QFile in(from);
-    if (!QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return in.error() == QFile::NoError && out.commit();
 }
 
 // A name typed by the user may only name a file of the Database folder.
@@ -63,6 +42,12 @@ bool isOurDatabase(const QString &path)
     } catch (const store::StoreError &) {
         return false;
     }
+}
+
+// The lines that tell why a copy failed and that nothing was changed.
+QStringList failureLines(const QString &reason, const QString &unchanged)
+{
+    return {QString(), QStringLiteral("Cause: ") + reason + QLatin1Char('.'), unchanged};
 }
 
 } // namespace
@@ -94,15 +79,22 @@ FileOutcome installExampleDatabase(Dialogs &dialogs, const QString &folder)
     // The example is checked before anything is touched, and it replaces the
     // database in service in one step: the program is never left without a
     // database because the example was missing or could not be copied.
-    const bool done = isOurDatabase(example) && copyReplacing(inService, inDatabaseFolder(folder, databaseFileName()))
-                      && copyReplacing(example, inService);
-    if (!done) {
-        dialogs.inform(QStringLiteral("Opération impossible !"),
-                       joinLines({QStringLiteral("L'opération n'a pas été possible,la base"),
-                                  QStringLiteral("servant d'exemple \"Defbase.mdb\" située"),
-                                  QStringLiteral("dans le sous-répertoire \"Database\" a du être"),
-                                  QStringLiteral("supprimée, renommée ou déplacée...")}),
-                       Icon::Critical);
+    // Each copy is checked before it replaces anything.
+    FileFailure failure;
+    if (!isOurDatabase(example))
+        failure = QString();
+    if (!failure)
+        failure = store::copyDatabaseFile(inService, inDatabaseFolder(folder, databaseFileName()));
+    if (!failure)
+        failure = store::copyDatabaseFile(example, inService);
+    if (failure) {
+        QStringList lines{QStringLiteral("L'opération n'a pas été possible,la base"),
+                          QStringLiteral("servant d'exemple \"Defbase.mdb\" située"),
+                          QStringLiteral("dans le sous-répertoire \"Database\" a du être"),
+                          QStringLiteral("supprimée, renommée ou déplacée...")};
+        if (!failure->isEmpty())
+            lines << failureLines(*failure, QStringLiteral("La base en service n'a pas été modifiée."));
+        dialogs.inform(QStringLiteral("Opération impossible !"), joinLines(lines), Icon::Critical);
         return outcome;
     }
     outcome.reload = true;
@@ -127,7 +119,8 @@ FileOutcome backupDatabase(Dialogs &dialogs, const Clock &clock, const QString &
                       joinLines({QStringLiteral("Tapez le nom que vous voulez donner"),
                                  QStringLiteral("à la copie de sauvegarde de la base:")}),
                       dateStampedName(QStringLiteral("Copiedu"), clock.today()));
-    const QString name = typed.value_or(QString());
+    // Blanks around the name are not part of it; a name of blanks only is no name.
+    const QString name = typed.value_or(QString()).trimmed();
     outcome.nombase = name;
     if (name.isEmpty())
         return outcome;
@@ -143,12 +136,11 @@ FileOutcome backupDatabase(Dialogs &dialogs, const Clock &clock, const QString &
     }
 
     const QString target = inDatabaseFolder(folder, name);
-    if (!copyReplacing(databasePath(folder), target)) {
-        dialogs.inform(title,
-                       joinLines({QStringLiteral("L'opération de copie a été impossible,"),
-                                  QStringLiteral("le nom donné doit correspondre à une"),
-                                  QStringLiteral("copie déjà existante...")}),
-                       Icon::Critical);
+    if (const FileFailure failure = store::copyDatabaseFile(databasePath(folder), target)) {
+        QStringList lines{QStringLiteral("L'opération de copie a été impossible,"),
+                          QStringLiteral("le nom donné doit correspondre à une"), QStringLiteral("copie déjà existante...")};
+        lines << failureLines(*failure, QStringLiteral("Aucune copie n'a été faite; les fichiers existants n'ont pas été modifiés."));
+        dialogs.inform(title, joinLines(lines), Icon::Critical);
         return outcome;
     }
     dialogs.inform(title, joinLines({QStringLiteral("La base de données a été sauvegardée"), QStringLiteral(" sous ") + target}));
@@ -177,7 +169,7 @@ FileOutcome restoreDatabase(Dialogs &dialogs, const Clock &clock, const QString 
                       joinLines({QStringLiteral("Tapez le nom de la copie que vous voulez réutiliser"),
                                  QStringLiteral("en lieu et place de la base utilisée actuellement:")}),
                       dateStampedName(QStringLiteral("Copiedu"), today));
-    const QString name = typed.value_or(QString());
+    const QString name = typed.value_or(QString()).trimmed();
     outcome.nombase = name;
     if (name.isEmpty())
         return outcome;
@@ -213,47 +205,32 @@ FileOutcome restoreDatabase(Dialogs &dialogs, const Clock &clock, const QString 
     }
 
     const QString inService = databasePath(folder);
-    const QString aside = inFolder(folder, QStringLiteral("Mabase.bak"));
     const QString saved = inDatabaseFolder(folder, dateStampedName(QStringLiteral("Basedu"), today));
 
-    // The database in service is put aside first; when that fails nothing is
-    // replaced, so that it cannot be lost.
+    // The database in service is first saved in Database, then the chosen
+    // copy replaces it in one step: at every instant there is a whole
+    // Mabase.mdb, the former or the restored one.
     const bool hadOne = QFileInfo::exists(inService);
-    if (hadOne && !QFile::rename(inService, aside)) {
-        dialogs.inform(impossible,
-                       joinLines({QStringLiteral("L'opération a été impossible,"),
-                                  QStringLiteral("la base en service n'a pas pu être renommée"),
-                                  QStringLiteral("en \"Mabase.bak\" (un fichier de ce nom existe"),
-                                  QStringLiteral("peut-être déjà dans le dossier du programme)..."), QString(),
-                                  unchanged}),
-                       Icon::Critical);
+    if (hadOne) {
+        if (const FileFailure failure = store::copyDatabaseFile(inService, saved)) {
+            QStringList lines{QStringLiteral("L'opération a été impossible,"),
+                              QStringLiteral("la base en service n'a pas pu être sauvegardée sous"), saved + QStringLiteral(" ...")};
+            dialogs.inform(impossible, joinLines(lines << failureLines(*failure, unchanged)), Icon::Critical);
+            return outcome;
+        }
+    }
+    if (const FileFailure failure = store::copyDatabaseFile(copy, inService)) {
+        QStringList lines{QStringLiteral("L'opération a été impossible,"),
+                          QStringLiteral("la copie indiquée n'a pas pu être mise en service...")};
+        dialogs.inform(impossible, joinLines(lines << failureLines(*failure, unchanged)), Icon::Critical);
         return outcome;
     }
     outcome.reload = true;
-    if (!copyReplacing(copy, inService)) {
-        if (hadOne)
-            QFile::rename(aside, inService);
-        dialogs.inform(impossible,
-                       joinLines({QStringLiteral("L'opération a été impossible,"),
-                                  QStringLiteral("la copie indiquée n'a pas pu être mise en service..."), QString(),
-                                  unchanged}),
-                       Icon::Critical);
-        return outcome;
-    }
 
     QStringList report{QStringLiteral("La base de données a été récupérée")};
-    Icon icon = Icon::Information;
-    // A former database left aside by an earlier attempt is saved as well.
-    if (QFileInfo::exists(aside)) {
-        if (copyReplacing(aside, saved)) {
-            QFile::remove(aside);
-            report << QStringLiteral("L'ancienne base a été sauvegardée sous") << saved + QStringLiteral(" ...");
-        } else {
-            icon = Icon::Exclamation;
-            report << QStringLiteral("L'ancienne base n'a pas pu être sauvegardée sous") << saved + QStringLiteral(" ...")
-                   << QStringLiteral("elle reste dans le fichier") << aside + QStringLiteral(" ...");
-        }
-    }
+    if (hadOne)
+        report << QStringLiteral("L'ancienne base a été sauvegardée sous") << saved + QStringLiteral(" ...");
+    const Icon icon = Icon::Information;
     dialogs.inform(title, joinLines(report), icon);
     return outcome;
 }

@@ -7,6 +7,7 @@
 #include "former_import.h"
 
 #include "common/cp1252.h"
+#include "common/safe_file.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "database_files.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <cerrno>
 #include <iconv.h>
@@ -58,19 +58,52 @@ QString entryInFolder(const QString &folder, const QString &name, QDir::Filters 
 
 QString orVide(const QString &field) { return field.isEmpty() ? kVide : field; }
 
-// Cuts every text value to the size of its field, then adds the row.
-void addRow(const store::Connection &c, const QString &table, QVariantMap values)
+// Cuts every text value to the size of its field (counted in the report),
+// then adds the row.
+void addRow(const store::Connection &c, const QString &table, QVariantMap values, ImportReport *report)
 {
     for (const auto &f : store::tableDef(table).fields) {
         auto it = values.find(f.name);
         if (it != values.end() && f.type == store::FieldType::Text && it->typeId() == QMetaType::QString) {
             const QString s = it->toString();
-            if (s.size() > f.size)
+            if (s.size() > f.size) {
                 *it = s.left(f.size);
+                if (report)
+                    ++report->cut[QStringLiteral("%1, champ %2 (%3 caractères)").arg(table, f.name).arg(f.size)];
+            }
         }
     }
     store::insertRow(c, table, values);
 }
+
+// Shows the progress window while it lives.
+class ProgressShown {
+public:
+    explicit ProgressShown(documents::ProgressSink *p) : p_(p)
+    {
+        if (p_) {
+            p_->showProgress();
+            p_->setProgress(0);
+        }
+    }
+    ~ProgressShown()
+    {
+        if (p_)
+            p_->hideProgress();
+    }
+    void at(qsizetype done, qsizetype total)
+    {
+        const int percent = total > 0 ? int(done * 100 / total) : 100;
+        if (p_ && percent != last_) {
+            last_ = percent;
+            p_->setProgress(percent);
+        }
+    }
+
+private:
+    documents::ProgressSink *p_;
+    int last_ = -1;
+};
 
 void requireEmpty(const store::Connection &c, const QString &table)
 {
@@ -266,7 +299,7 @@ QString convertedFolder(const QString &programFolder)
     return entryInFolder(programFolder, QStringLiteral("Database"), QDir::Dirs);
 }
 
-void recuptablesannexes(const store::Connection &c, const QString &programFolder)
+void recuptablesannexes(const store::Connection &c, const QString &programFolder, ImportReport *report)
 {
     namespace t = store::t;
     for (const QString &table : {t::Classes, t::Villes, t::Nations, t::Resto, t::Ecole, t::Etudesurv, t::ActiviteA, t::ActiviteB})
@@ -275,7 +308,7 @@ void recuptablesannexes(const store::Connection &c, const QString &programFolder
     int id = 0;
     for (const QStringList &f : readConvertedFile(convertedPath(programFolder, QStringLiteral("CLASSES")), 128, 3))
         addRow(c, t::Classes, {{"Cla_Id", ++id}, {"Code_Classe", orVide(f[0])}, {"Nom_Classe", orVide(f[1])},
-                               {"SIGLE_Classe", orVide(f[2])}});
+                               {"SIGLE_Classe", orVide(f[2])}}, report);
 
     id = 0;
     for (const QStringList &f : readConvertedFile(convertedPath(programFolder, QStringLiteral("VILLES")), 200, 2)) {
@@ -292,16 +325,16 @@ void recuptablesannexes(const store::Connection &c, const QString &programFolder
             row["Nom_Ville"] = name;
             row["SIGLE_ville"] = lyon.isEmpty() ? name.left(10) : lyon;
         }
-        addRow(c, t::Villes, row);
+        addRow(c, t::Villes, row, report);
     }
 
-    addRow(c, t::Nations, {{"Nat_Id", 1}, {"Code_Nation", "0"}, {"Nationalité", "française"}, {"SIGLE_nation", "FRA"}});
+    addRow(c, t::Nations, {{"Nat_Id", 1}, {"Code_Nation", "0"}, {"Nationalité", "française"}, {"SIGLE_nation", "FRA"}}, report);
     id = 1;
     for (const QStringList &f : readConvertedFile(convertedPath(programFolder, QStringLiteral("NATIONS")), 128, 3, 1))
         addRow(c, t::Nations, {{"Nat_Id", ++id}, {"Code_Nation", orVide(f[0])}, {"Nationalité", orVide(f[1])},
-                               {"SIGLE_nation", orVide(f[2])}});
+                               {"SIGLE_nation", orVide(f[2])}}, report);
 
-    addRow(c, t::Resto, {{"Rest_Id", 1}, {"Code_tarif", "N"}, {"Tarif_en_clair", kNonInscrit}, {"Tarif_nb", 0.0}});
+    addRow(c, t::Resto, {{"Rest_Id", 1}, {"Code_tarif", "N"}, {"Tarif_en_clair", kNonInscrit}, {"Tarif_nb", 0.0}}, report);
     id = 1;
     const QString restoPath = convertedPath(programFolder, QStringLiteral("RESTO"));
     for (const QStringList &f : readConvertedFile(restoPath, 128, 3, 1)) {
@@ -315,7 +348,7 @@ void recuptablesannexes(const store::Connection &c, const QString &programFolder
             if (!ok)
                 throw FormerImportError(QStringLiteral("%1: le prix \"%2\" n'est pas un nombre.").arg(where(restoPath, id - 1), text));
         }
-        addRow(c, t::Resto, {{"Rest_Id", id}, {"Code_tarif", orVide(f[0])}, {"Tarif_en_clair", orVide(f[1])}, {"Tarif_nb", price}});
+        addRow(c, t::Resto, {{"Rest_Id", id}, {"Code_tarif", orVide(f[0])}, {"Tarif_en_clair", orVide(f[1])}, {"Tarif_nb", price}}, report);
     }
 
     id = 0;
@@ -328,7 +361,7 @@ void recuptablesannexes(const store::Connection &c, const QString &programFolder
                              {"code_postal", orVide(f[2])}, {"commune_école", orVide(f[3])}, {"Tél_école", orVide(f[4])},
                              {"FAX", kSchoolFax}, {"Email", kSchoolEmail}, {"Sitecole", kSchoolSite},
                              {"sexe_dir", sexeDir}, {"Nom_dirlo", orVide(f[6])}, {"DiversA", "Activité A"},
-                             {"DiversB", "Activité B"}});
+                             {"DiversB", "Activité B"}}, report);
     }
 
     const QList<std::pair<QString, QString>> studies{
@@ -336,15 +369,16 @@ void recuptablesannexes(const store::Connection &c, const QString &programFolder
         {"J", "Etude les jeudis"}, {"V", "Etude les vendredis"}, {"E", "Etude occasionnelle"}};
     id = 0;
     for (const auto &[code, text] : studies)
-        addRow(c, t::Etudesurv, {{"EtuID", ++id}, {"Codetude", code}, {"inscrit", text}});
+        addRow(c, t::Etudesurv, {{"EtuID", ++id}, {"Codetude", code}, {"inscrit", text}}, report);
     for (const auto &[table, idField, codeField] :
          {std::tuple{t::ActiviteA, "DivAID", "CodeactiviteA"}, std::tuple{t::ActiviteB, "DivBID", "CodeactiviteB"}}) {
-        addRow(c, table, {{idField, 1}, {codeField, "0"}, {"inscrit", kNonInscrit}});
-        addRow(c, table, {{idField, 2}, {codeField, "1"}, {"inscrit", "Elève inscrit(e)"}});
+        addRow(c, table, {{idField, 1}, {codeField, "0"}, {"inscrit", kNonInscrit}}, report);
+        addRow(c, table, {{idField, 2}, {codeField, "1"}, {"inscrit", "Elève inscrit(e)"}}, report);
     }
 }
 
-void recuptableleves(const store::Connection &c, const QString &programFolder)
+void recuptableleves(const store::Connection &c, const QString &programFolder, ImportReport *report,
+                     documents::ProgressSink *progress)
 {
     namespace t = store::t;
     requireEmpty(c, t::Eleves);
@@ -357,9 +391,12 @@ void recuptableleves(const store::Connection &c, const QString &programFolder)
     static const QRegularExpression birthForm(QStringLiteral("^(\\d\\d)(\\d\\d)(\\d\\d)$"));
     static const QRegularExpression enrolmentForm(QStringLiteral("^(\\d\\d)/(\\d\\d)/(\\d\\d)$"));
     const QString path = convertedPath(programFolder, QStringLiteral("FICHIER"));
+    const QList<QStringList> records = readConvertedFile(path, 500, 11);
+    ProgressShown shown(progress);
     int i = 0;
-    for (const QStringList &f : readConvertedFile(path, 500, 11)) {
+    for (const QStringList &f : records) {
         ++i;
+        shown.at(i, records.size());
         const QString codes = orVide(f[0]);
         const auto code = [&](int k) { return codes.mid(k, 1); };
 
@@ -399,14 +436,42 @@ void recuptableleves(const store::Connection &c, const QString &programFolder)
                 {"CodePostal", towns.find(code(5))},
                 {"ActivitéA", "non inscrit(e)"},
                 {"ActivitéB", "non inscrit(e)"},
-                {"matricule", "n° matricule"}});
+                {"matricule", "n° matricule"}}, report);
+        if (report)
+            report->pupils = i;
     }
 }
 
+QStringList importReportLines(const ImportReport &r)
+{
+    QStringList lines;
+    if (r.formerPupilRecords >= 0)
+        lines << QStringLiteral("Élèves importés:%1 sur%2 enregistrement(s) du fichier FICHIER.")
+                     .arg(PlainNumber(r.pupils), PlainNumber(int(r.formerPupilRecords)));
+    else
+        lines << QStringLiteral("Élèves importés:%1.").arg(PlainNumber(r.pupils));
+    for (const auto &[file, bytes] : r.dropped)
+        lines << QString() << QStringLiteral("Attention: le fichier %1 contient un caractère nul;").arg(file)
+              << QStringLiteral("la conversion s'arrête là et les%1 octet(s) qui le suivent").arg(PlainNumber(int(bytes)))
+              << QStringLiteral("ont été ignorés.");
+    if (!r.cut.isEmpty()) {
+        lines << QString() << QStringLiteral("Valeurs trop longues, coupées à la taille de leur champ:");
+        for (auto it = r.cut.cbegin(); it != r.cut.cend(); ++it)
+            lines << QStringLiteral(" - %1:%2 valeur(s)").arg(it.key(), PlainNumber(it.value()));
+    }
+    return lines;
+}
+
+bool importReportWarns(const ImportReport &r)
+{
+    return (r.formerPupilRecords >= 0 && r.pupils < r.formerPupilRecords) || !r.dropped.isEmpty() || !r.cut.isEmpty();
+}
+
 ImportOutcome recupgestion(Dialogs &dialogs, documents::DocumentSink &work, const QString &programFolder,
-                           const QString &formerFolder)
+                           const QString &formerFolder, documents::ProgressSink *progress)
 {
     ImportOutcome outcome;
+    ImportReport report;
     const QString formerShown = QDir::toNativeSeparators(formerFolder);
     if (dialogs.ask(QStringLiteral("Récupération de données MS-DOS"),
                     joinLines({QStringLiteral("Cet utilitaire ne peut fonctionner qu'avec les fichiers"),
@@ -455,6 +520,10 @@ ImportOutcome recupgestion(Dialogs &dialogs, documents::DocumentSink &work, cons
         const QByteArray raw = in.readAll();
         in.close();
         work.ShowDocument(decodeCp1252(raw));
+        if (name == QLatin1String("FICHIER"))
+            report.formerPupilRecords = raw.size() / 500;
+        const qsizetype nul = raw.indexOf('\0');
+        const qint64 dropped = nul < 0 ? 0 : raw.size() - nul;
 
         if (dialogs.ask(QStringLiteral("MSDOS > WINDOWS"), QStringLiteral("Convertir le fichier ") + name + QStringLiteral(" ?"),
                         Buttons::OkCancel) != Answer::Ok)
@@ -473,18 +542,31 @@ ImportOutcome recupgestion(Dialogs &dialogs, documents::DocumentSink &work, cons
                         Buttons::OkCancel) != Answer::Ok)
             return outcome;
         const QString path = QDir::toNativeSeparators(QDir(target).filePath(name + QStringLiteral(".txt")));
-        QSaveFile out(path);
-        const bool saved = QDir().mkpath(target) && out.open(QIODevice::WriteOnly) &&
-                           out.write(encodeCp1252(converted + CRLF)) >= 0 && out.commit();
-        if (!saved) {
+        // Written whole or not at all: a full disk leaves the former file as it was.
+        FileFailure failure;
+        if (!QDir().mkpath(target))
+            failure = fileErrorReason(EACCES);
+        if (!failure)
+            failure = writeFileSafely(path, encodeCp1252(converted + CRLF));
+        if (failure) {
             dialogs.inform(QStringLiteral("Enregistrement du fichier après conversion"),
                            joinLines({QStringLiteral("Impossible d'enregistrer le fichier converti:"),
-                                      QStringLiteral(" ") + path, QString(), QStringLiteral("La conversion est abandonnée.")}),
+                                      QStringLiteral(" ") + path, QStringLiteral("Cause: ") + *failure + QLatin1Char('.'),
+                                      QString(), QStringLiteral("La conversion est abandonnée.")}),
                            Icon::Critical);
             return outcome;
         }
         dialogs.inform(QStringLiteral("Enregistrement du fichier après conversion"),
                        QStringLiteral("Le document a été enregistré sous") + CR + path + CR + LF + LF);
+        if (dropped > 0) {
+            report.dropped << qMakePair(name, dropped);
+            dialogs.inform(QStringLiteral("Conversion des fichiers MS-DOS"),
+                           joinLines({QStringLiteral("Attention: le fichier %1 contient un caractère nul;").arg(name),
+                                      QStringLiteral("la conversion s'arrête là et les%1 octet(s) qui le suivent")
+                                          .arg(PlainNumber(int(dropped))),
+                                      QStringLiteral("ont été ignorés.")}),
+                           Icon::Exclamation);
+        }
     }
     outcome.converted = true;
     dialogs.inform(QStringLiteral("Fin de la conversion"), QStringLiteral("Tous les fichiers ont été convertis ..."), Icon::None);
@@ -500,8 +582,8 @@ ImportOutcome recupgestion(Dialogs &dialogs, documents::DocumentSink &work, cons
     try {
         store::Connection c(dbPath);
         c.transaction([&] {
-            recuptablesannexes(c, programFolder);
-            recuptableleves(c, programFolder);
+            recuptablesannexes(c, programFolder, &report);
+            recuptableleves(c, programFolder, &report, progress);
         });
     } catch (const FormerImportError &e) {
         dialogs.inform(QStringLiteral("Récupération impossible"), stopLines(e.message), Icon::Critical);
@@ -526,6 +608,9 @@ ImportOutcome recupgestion(Dialogs &dialogs, documents::DocumentSink &work, cons
                               QStringLiteral("avec succès dans la nouvelle base de données!")}));
     dialogs.inform(QStringLiteral("Copie de la base"),
                    joinLines({QStringLiteral("La base de données a été sauvegardée"), QStringLiteral(" sous ") + dbPath}));
+    // What was imported against what the former files held.
+    dialogs.inform(QStringLiteral("Bilan de l'importation"), joinLines(importReportLines(report)),
+                   importReportWarns(report) ? Icon::Exclamation : Icon::Information);
     return outcome;
 }
 

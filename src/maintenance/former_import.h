@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -47,6 +49,19 @@ QList<QStringList> readConvertedFile(const QString &path, int recordSize, int fi
 // regard to case; "Database" when there is none yet.
 QString convertedFolder(const QString &programFolder);
 
+// What the import met on its way, for its final report.
+struct ImportReport {
+    qint64 formerPupilRecords = -1;          // records of the former FICHIER (its size ÷ 500); -1: unknown
+    int pupils = 0;                          // pupils written
+    QList<QPair<QString, qint64>> dropped;   // former file, bytes ignored after a NUL
+    QMap<QString, int> cut;                  // "Table, champ Field (size caractères)" → values cut
+};
+
+// The lines of the final report; empty when there is nothing to report.
+QStringList importReportLines(const ImportReport &report);
+// True when the report holds something the user must look at.
+bool importReportWarns(const ImportReport &report);
+
 struct ImportOutcome {
     bool converted = false;   // the six converted files were saved
     bool transferred = false; // the dashboard reloads and disables recupgestion
@@ -55,18 +70,20 @@ struct ImportOutcome {
 // Menu recupgestion: both stages, with their questions and messages. The
 // former files are read from `formerFolder`; the converted text is shown in
 // `work`. Catches its own failures and reports them.
+// `progress` (may be null) shows the progress window while the pupils are written.
 ImportOutcome recupgestion(Dialogs &dialogs, documents::DocumentSink &work, const QString &programFolder,
-                           const QString &formerFolder);
+                           const QString &formerFolder, documents::ProgressSink *progress = nullptr);
 
 // Writes Classes, Villes, Nations, Resto, Ecole, Etudesurv, ActiviteA and
 // ActiviteB from the converted files of <programFolder>/Database. The tables
 // must be empty. Throws FormerImportError or store::StoreError; the caller
 // owns the transaction.
-void recuptablesannexes(const store::Connection &c, const QString &programFolder);
+void recuptablesannexes(const store::Connection &c, const QString &programFolder, ImportReport *report = nullptr);
 
 // Writes Elèves from <programFolder>/Database/FICHIER.txt, translating the
 // pupils' codes through the reference tables already written. Elèves must be
 // empty. Throws FormerImportError or store::StoreError.
-void recuptableleves(const store::Connection &c, const QString &programFolder);
+void recuptableleves(const store::Connection &c, const QString &programFolder, ImportReport *report = nullptr,
+                     documents::ProgressSink *progress = nullptr);
 
 } // namespace tivolan::maintenance

@@ -41,31 +41,37 @@ void dropConnection(const QString &name)
     QSqlDatabase::removeDatabase(name);
 }
 
-// True when every table of the schema is there with its fields in order.
-bool hasOurSchema(QSqlDatabase &db, bool &notADatabase)
+// SQLite's "database is locked" (SQLITE_BUSY) or "table is locked" (SQLITE_LOCKED).
+bool isBusy(const QSqlError &error)
 {
-    notADatabase = false;
+    const int code = error.nativeErrorCode().toInt();
+    return (code & 0xff) == 5 || (code & 0xff) == 6;
+}
+
+enum class Probe { Ours, Foreign, Busy };
+
+// Ours when every table of the schema is there with its fields in order.
+Probe probeSchema(QSqlDatabase &db)
+{
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        notADatabase = true;
-        return false;
-    }
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return isBusy(probe.lastError()) ? Probe::Busy : Probe::Foreign;
     for (const auto &table : schema()) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name))))
-            return false;
+            return isBusy(q.lastError()) ? Probe::Busy : Probe::Foreign;
         int i = 0;
         while (q.next()) {
             if (i >= table.fields.size())
-                return false;
+                return Probe::Foreign;
             if (q.value(1).toString() != table.fields[i].name)
-                return false;
+                return Probe::Foreign;
             ++i;
         }
         if (i != table.fields.size())
-            return false;
+            return Probe::Foreign;
     }
-    return true;
+    return Probe::Ours;
 }
 
 } // namespace
@@ -83,17 +89,19 @@ Connection::Connection(const QString &path) : name_(nextConnectionName()), path_
     QSqlDatabase db = openNamed(name_, path, "rw");
     if (!db.open()) {
         const QString detail = db.lastError().text();
+        const bool busy = isBusy(db.lastError());
         db = QSqlDatabase();
         dropConnection(name_);
         if (!QFileInfo::exists(path))
             throw StoreError(StoreError::Missing, path_);
-        throw StoreError(StoreError::Failed, path_, detail);
+        throw StoreError(busy ? StoreError::InUse : StoreError::Failed, path_, detail);
     }
-    bool notADatabase = false;
-    if (!hasOurSchema(db, notADatabase)) {
+    const Probe probe = probeSchema(db);
+    if (probe != Probe::Ours) {
         db = QSqlDatabase();
         dropConnection(name_);
-        throw StoreError(StoreError::Foreign, path_);
+        // A file locked by another program is not a damaged file.
+        throw StoreError(probe == Probe::Busy ? StoreError::InUse : StoreError::Foreign, path_);
     }
     if (!registerCollation(db)) {
         db = QSqlDatabase();
@@ -106,31 +114,36 @@ Connection::~Connection() { dropConnection(name_); }
 
 QSqlDatabase Connection::db() const { return QSqlDatabase::database(name_, false); }
 
+StoreError Connection::failure(const QSqlError &error) const
+{
+    return StoreError(isBusy(error) ? StoreError::InUse : StoreError::Failed, path_, error.text());
+}
+
 QSqlQuery Connection::exec(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw StoreError(StoreError::Failed, path_, q.lastError().text());
+        throw failure(q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw StoreError(StoreError::Failed, path_, q.lastError().text());
+        throw failure(q.lastError());
     return q;
 }
 
 void Connection::begin()
 {
     if (!db().transaction())
-        throw StoreError(StoreError::Failed, path_, db().lastError().text());
+        throw failure(db().lastError());
 }
 
 void Connection::commit()
 {
     if (!db().commit()) {
-        const QString detail = db().lastError().text();
+        const StoreError error = failure(db().lastError());
         db().rollback();
-        throw StoreError(StoreError::Failed, path_, detail);
+        throw error;
     }
 }
 
@@ -188,6 +201,12 @@ QString describe(const StoreError &error)
                               "\n\rIl n'a pas été modifié.\n\r\n\r"
                               "Déplacez ou renommez ce fichier, puis relancez TIVOLAN\n\r"
                               "pour créer une base ou partir de la base d'exemple.")
+            .arg(error.path);
+    case StoreError::InUse:
+        return QStringLiteral("La base de données \"%1\"\n\rest en cours d'utilisation par un autre programme\n\r"
+                              "(un autre TIVOLAN, un outil de sauvegarde, un antivirus...).\n\r"
+                              "Elle n'a pas été modifiée.\n\r\n\r"
+                              "Fermez cet autre programme, puis réessayez.")
             .arg(error.path);
     case StoreError::Failed:
         break;

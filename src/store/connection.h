@@ -4,6 +4,7 @@
 // this program is reported and never touched.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -18,6 +19,7 @@ public:
         AlreadyExists, // creation over an existing file
         NoCurrentRow,  // a record was expected and there is none
         Foreign,       // the file is not a database of this program
+        InUse,         // another program holds a lock on the file
         Failed,        // any other failure of the engine or the file system
     };
     StoreError(Kind kind, QString path, QString detail = {});
@@ -59,6 +61,7 @@ public:
     }
 
 private:
+    StoreError failure(const QSqlError &error) const;
     void begin();
     void commit();
     void rollback();

@@ -241,11 +241,14 @@ TEST(Compaction, FailuresLeaveTheDatabaseInServiceUnchanged)
         ASSERT_EQ(d.shown.size(), 3);
         EXPECT_EQ(d.shown[2].title, "Création base de données");
         EXPECT_EQ(d.shown[2].icon, Icon::Critical);
-        EXPECT_EQ(d.shown[2].text, kFailure);
+        // The Part's text, then why and what was kept; a file left by an
+        // earlier run is named, and found before any work is done.
+        EXPECT_TRUE(d.shown[2].text.startsWith(kFailure + "\n\r\n\r")) << d.shown[2].text.toStdString();
+        if (setup == LeftoverWorkFile)
+            EXPECT_TRUE(d.shown[2].text.contains(fx.path("Basedu15-12-26.mdb")));
+        if (setup == LeftoverBak)
+            EXPECT_TRUE(d.shown[2].text.contains(fx.path("Mabase.BAK")));
         EXPECT_EQ(contents(fx.dbPath()), before);
-        if (setup == LeftoverBak) // the complete work file stays, as after any failed run
-            files << "Basedu15-12-26.mdb";
-        files.sort();
         EXPECT_EQ(filesOf(fx.folder()), files);
         if (setup == LeftoverWorkFile) {
             EXPECT_EQ(contents(fx.path("Basedu15-12-26.mdb")), "reste d'un essai");

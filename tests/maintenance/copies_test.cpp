@@ -146,8 +146,8 @@ TEST(Backup, FailuresAreReportedAndWriteNothingOutsideDatabase)
         ASSERT_EQ(d.shown.size(), 3);
         EXPECT_EQ(d.shown[2].title, "Copie de la base");
         EXPECT_EQ(d.shown[2].icon, Icon::Critical);
-        EXPECT_EQ(d.shown[2].text, "L'opération de copie a été impossible,\n\rle nom donné doit correspondre à une\n\r"
-                                   "copie déjà existante...");
+        EXPECT_TRUE(d.shown[2].text.startsWith("L'opération de copie a été impossible,\n\rle nom donné doit correspondre à une\n\r"
+                                               "copie déjà existante...\n\r\n\rCause: le fichier ou le dossier est introuvable."));
         EXPECT_TRUE(filesOf(f.fx.path("Database")).isEmpty());
     }
     // A name that leads out of the Database folder is refused.
@@ -258,12 +258,10 @@ TEST(Restore, AFormerDatabaseLeftAsideIsNeverOverwritten)
     ScriptedDialogs d;
     d.answer(Answer::Yes);
     d.type("Copie.mdb");
-    EXPECT_FALSE(maintenance::restoreDatabase(d, kClock, f.fx.folder()).reload);
-    ASSERT_EQ(d.shown.size(), 3);
-    EXPECT_EQ(d.shown[2].icon, Icon::Critical);
-    EXPECT_EQ(markOf(f.fx.dbPath()), "service");
+    EXPECT_TRUE(maintenance::restoreDatabase(d, kClock, f.fx.folder()).reload);
+    EXPECT_EQ(markOf(f.fx.dbPath()), "copie");
     EXPECT_EQ(markOf(f.fx.path("Mabase.bak")), "mise de côté");
-    EXPECT_EQ(filesOf(f.fx.path("Database")), QStringList{"Copie.mdb"});
+    EXPECT_EQ(markOf(f.db("Basedu15-12-26.mdb")), "service");
 }
 
 TEST(ExampleDatabase, ReplacesTheDatabaseInServiceAndKeepsItInDatabase)
@@ -307,8 +305,8 @@ TEST(ExampleDatabase, FailsWithoutTouchingAnythingWhenAFileIsMissingOrNotOurs)
         ASSERT_EQ(d.shown.size(), 2);
         EXPECT_EQ(d.shown[1].title, "Opération impossible !");
         EXPECT_EQ(d.shown[1].icon, Icon::Critical);
-        EXPECT_EQ(d.shown[1].text, "L'opération n'a pas été possible,la base\n\rservant d'exemple \"Defbase.mdb\" située\n\r"
-                                   "dans le sous-répertoire \"Database\" a du être\n\rsupprimée, renommée ou déplacée...");
+        EXPECT_TRUE(d.shown[1].text.startsWith("L'opération n'a pas été possible,la base\n\rservant d'exemple \"Defbase.mdb\" située\n\r"
+                                               "dans le sous-répertoire \"Database\" a du être\n\rsupprimée, renommée ou déplacée..."));
         EXPECT_EQ(markOf(f.fx.dbPath()), setup == NoDatabaseInService ? QString() : QStringLiteral("service"));
         EXPECT_EQ(markOf(f.db("Mabase.mdb")), "plus ancienne");
     }

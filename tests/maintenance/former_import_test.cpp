@@ -202,7 +202,8 @@ TEST(FormerImport, ConvertsTheSixFilesAndFillsEveryTable)
     for (int i = 0; i < 6; ++i)
         titles << "MSDOS > WINDOWS" << "Enregistrer le fichier" << "Enregistrement du fichier après conversion";
     titles << "Fin de la conversion" << "Transfert des données dans la nouvelle base" << "Création de la base de données"
-           << "Création de la table de données Elèves" << "Création de la base de données" << "Copie de la base";
+           << "Création de la table de données Elèves" << "Création de la base de données" << "Copie de la base"
+           << "Bilan de l'importation";
     EXPECT_EQ(s.d.titles(), titles);
     const QString saved = QDir::toNativeSeparators(s.fx.path("DATABASE/FICHIER.txt"));
     EXPECT_EQ(s.d.shown[2].text, "Convertir le fichier FICHIER ?");
@@ -212,8 +213,8 @@ TEST(FormerImport, ConvertsTheSixFilesAndFillsEveryTable)
     EXPECT_EQ(s.d.shown[20].icon, Icon::None);
     EXPECT_EQ(s.d.shown[21].text, "Voulez-vous à présent transférer les données\r\r\nconverties dans la nouvelle base de données ?");
     EXPECT_EQ(s.d.shown[21].buttons, Buttons::YesNoCancel);
-    EXPECT_EQ(s.d.shown.last().text, "La base de données a été sauvegardée\n\r sous " +
-                                         QDir::toNativeSeparators(s.fx.dbPath()));
+    EXPECT_EQ(s.d.shown[s.d.shown.size() - 2].text, "La base de données a été sauvegardée\n\r sous " +
+                                                         QDir::toNativeSeparators(s.fx.dbPath()));
 
     // The work area shows each file as read, then converted; the converted text is saved with CR LF.
     ASSERT_EQ(s.sink.documents.size(), 13);

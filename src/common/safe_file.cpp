@@ -1,0 +1,224 @@
+#include "safe_file.h"
+
+#include "file_seam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <filesystem>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QSaveFile>
+#endif
+
+namespace tivolan {
+
+namespace {
+
+QByteArray local(const QString &path) { return QFile::encodeName(QDir::toNativeSeparators(path)); }
+
+#ifdef Q_OS_UNIX
+// Makes a rename or a removal in the folder of `path` durable.
+FileFailure syncFolderOf(const QString &path)
+{
+    const QByteArray folder = local(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return fileErrorReason(errno);
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync a folder
+    const int error = errno;
+    ::close(fd);
+    if (!ok)
+        return fileErrorReason(error);
+    return std::nullopt;
+}
+
+FileFailure writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 chunk = std::min<qint64>(size, 1 << 20);
+        if (!seam::mayWrite(chunk))
+            return fileErrorReason(ENOSPC);
+        const ssize_t n = ::write(fd, data, size_t(chunk));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fileErrorReason(errno);
+        }
+        if (n == 0)
+            return fileErrorReason(ENOSPC);
+        data += n;
+        size -= n;
+    }
+    return std::nullopt;
+}
+#endif
+
+} // namespace
+
+QString fileErrorReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+        return QStringLiteral("le disque est plein (espace insuffisant)");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("l'accès est refusé (droits insuffisants sur le fichier ou le dossier)");
+    case EROFS:
+        return QStringLiteral("le disque est protégé en écriture");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("le fichier ou le dossier est introuvable");
+    case EEXIST:
+        return QStringLiteral("un fichier de ce nom existe déjà");
+#ifdef ELOOP
+    case ELOOP:
+        return QStringLiteral("le nom désigne un lien symbolique");
+#endif
+    case EIO:
+        return QStringLiteral("erreur de lecture ou d'écriture sur le disque");
+    case EBUSY:
+        return QStringLiteral("le fichier est en cours d'utilisation");
+    default:
+        return QStringLiteral("erreur du système n°%1").arg(error);
+    }
+}
+
+QString workFileFor(const QString &target) { return target + QStringLiteral(".en-cours"); }
+
+bool isSymLink(const QString &path)
+{
+    std::error_code ec;
+    return std::filesystem::is_symlink(std::filesystem::path(local(path).toStdString()), ec);
+}
+
+bool nameTaken(const QString &path)
+{
+    std::error_code ec;
+    const auto s = std::filesystem::symlink_status(std::filesystem::path(local(path).toStdString()), ec);
+    return !ec && s.type() != std::filesystem::file_type::not_found;
+}
+
+FileFailure writeFileSafely(const QString &target, const QByteArray &bytes)
+{
+    const QString work = workFileFor(target);
+#ifdef Q_OS_UNIX
+    const QByteArray w = local(work);
+    ::unlink(w.constData()); // a work file left by an interrupted run
+    seam::point("write: create work file");
+    const int fd = ::open(w.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fileErrorReason(errno);
+    FileFailure failure = writeAll(fd, bytes.constData(), bytes.size());
+    seam::point("write: bytes written");
+    if (!failure && ::fsync(fd) != 0)
+        failure = fileErrorReason(errno);
+    if (::close(fd) != 0 && !failure)
+        failure = fileErrorReason(errno);
+    seam::point("write: work file flushed");
+    if (!failure)
+        failure = replaceFile(work, target);
+    if (failure)
+        ::unlink(w.constData());
+    return failure;
+#else
+    QFile::remove(work);
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return fileErrorReason(EACCES);
+    if (!seam::mayWrite(bytes.size()) || out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return fileErrorReason(ENOSPC);
+    }
+    if (!out.commit())
+        return fileErrorReason(EIO);
+    return std::nullopt;
+#endif
+}
+
+FileFailure syncFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(local(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fileErrorReason(errno);
+    const bool ok = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!ok)
+        return fileErrorReason(error);
+#else
+    Q_UNUSED(path);
+#endif
+    return std::nullopt;
+}
+
+FileFailure replaceFile(const QString &from, const QString &to)
+{
+    seam::point("replace: before rename");
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(local(from).toStdString()),
+                            std::filesystem::path(local(to).toStdString()), ec);
+    if (ec)
+        return fileErrorReason(ec.value());
+    seam::point("replace: renamed");
+#ifdef Q_OS_UNIX
+    return syncFolderOf(to);
+#else
+    return std::nullopt;
+#endif
+}
+
+FileFailure keepSafetyCopy(const QString &existing, const QString &copy)
+{
+    if (nameTaken(copy))
+        return fileErrorReason(EEXIST);
+    seam::point("safety copy: before");
+    std::error_code ec;
+    std::filesystem::create_hard_link(std::filesystem::path(local(existing).toStdString()),
+                                      std::filesystem::path(local(copy).toStdString()), ec);
+    if (ec) {
+        // No hard links here: a complete byte copy instead.
+        QFile in(existing);
+        if (!in.open(QIODevice::ReadOnly))
+            return fileErrorReason(EACCES);
+        const QByteArray bytes = in.readAll();
+        if (in.error() != QFile::NoError)
+            return fileErrorReason(EIO);
+        if (FileFailure f = writeFileSafely(copy, bytes))
+            return f;
+    }
+    seam::point("safety copy: made");
+#ifdef Q_OS_UNIX
+    return syncFolderOf(copy);
+#else
+    return std::nullopt;
+#endif
+}
+
+FileFailure removeFile(const QString &path)
+{
+    seam::point("remove: before");
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(local(path).toStdString()), ec);
+    if (ec)
+        return fileErrorReason(ec.value());
+    seam::point("remove: removed");
+#ifdef Q_OS_UNIX
+    return syncFolderOf(path);
+#else
+    return std::nullopt;
+#endif
+}
+
+} // namespace tivolan
