@@ -350,3 +350,41 @@ TEST(FormerImport, AMissingConvertedFileIsReported)
     }
     EXPECT_THROW(maintenance::recuptableleves(fx.conn(), fx.folder()), FormerImportError);
 }
+
+// The final report tells what the transfer kept of the former files: pupils
+// imported against the records FICHIER holds, bytes dropped after a NUL, and
+// values cut to the size of their field; the progress window is shown while
+// the pupils are written.
+TEST(FormerImport, TheFinalReportTellsWhatWasDroppedOrCut)
+{
+    auto files = formerFiles();
+    files["FICHIER"][600] = '\0'; // inside the second record
+    // "vide" is cut to the abbreviation's 3 characters (the last record is never read)
+    files["NATIONS"] = records(128, {"\"2\",\"portugaise\",\"\"", "\"9\",\"fin\",\"FIN\""});
+    FormerSchool s(files);
+    s.answerAll(6, Answer::Yes);
+    struct : documents::ProgressSink {
+        void showProgress() override { events << "show"; }
+        void setProgress(double p) override { events << QString::number(p); }
+        void hideProgress() override { events << "hide"; }
+        QStringList events;
+    } progress;
+    s.fx.close();
+    const auto outcome = maintenance::recupgestion(s.d, s.sink, s.fx.folder(), s.former(), &progress);
+    EXPECT_TRUE(outcome.transferred);
+    EXPECT_EQ(progress.events, (QStringList{"show", "0", "100", "hide"}));
+
+    const auto &report = s.d.shown.last();
+    EXPECT_EQ(report.title, "Bilan de l'importation");
+    EXPECT_EQ(report.icon, Icon::Exclamation);
+    EXPECT_EQ(report.text, "Élèves importés: 1 sur 3 enregistrement(s) du fichier FICHIER.\n\r\n\r"
+                           "Attention: le fichier FICHIER contient un caractère nul;\n\r"
+                           "la conversion s'arrête là et les 900 octet(s) qui le suivent\n\ront été ignorés.\n\r\n\r"
+                           "Valeurs trop longues, coupées à la taille de leur champ:\n\r"
+                           " - Classes, champ Code_Classe (1 caractères): 1 valeur(s)\n\r"
+                           " - Classes, champ SIGLE_Classe (4 caractères): 1 valeur(s)\n\r"
+                           " - Nations, champ SIGLE_nation (3 caractères): 1 valeur(s)");
+    // The warning was given as soon as the file was converted, too.
+    EXPECT_TRUE(s.d.titles().contains("Conversion des fichiers MS-DOS"));
+    EXPECT_EQ(dump(s.fx.dbPath(), store::t::Nations).last(), "2|2|portugaise|vid");
+}

@@ -1,6 +1,7 @@
 #pragma once
 // A temporary program folder with a small database built in a few lines.
 
+#include "qt_printers.h"
 #include "store/connection.h"
 #include "store/schema.h"
 #include "store/writers.h"

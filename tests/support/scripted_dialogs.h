@@ -2,6 +2,7 @@
 // Dialogs that answer from a queue and record every box shown.
 
 #include "common/dialogs.h"
+#include "qt_printers.h"
 
 #include <QList>
 #include <deque>

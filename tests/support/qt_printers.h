@@ -1,0 +1,15 @@
+#pragma once
+// Texts shown as texts in test failures, not as arrays of 2-byte objects.
+
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '{';
+    for (const QString &s : l)
+        *os << "\n  \"" << s.toStdString() << '"';
+    *os << " }";
+}
