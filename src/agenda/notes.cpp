@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "common/safe_file.h"
 
 namespace tivolan::agenda {
 
@@ -96,15 +96,8 @@ bool SaveMonthNotes(const MonthNotes &notes, const QString &folder, int month, i
         bytes += encodeCp1252(TrimBlanks(notes.slots[r])) + "\r\n";
 
     // The new content goes to a work file that replaces the old one only once
-    // it is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // it is complete and on the disk.
+    return !writeFileSafely(path, bytes);
 }
 
 void StoreEditedNote(MonthNotes &notes, int row, const QString &edited, const QString &folder,

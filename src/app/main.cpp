@@ -3,6 +3,7 @@
 
 #include "common/qtdialogs.h"
 #include "dashboard/clock_setting.h"
+#include "instance_lock.h"
 #include "program.h"
 
 #include <QApplication>
@@ -17,8 +18,12 @@ int main(int argc, char **argv)
     tivolan::SystemClock clock;
     tivolan::QtDialogs dialogs;
     tivolan::dashboard::TimedatectlSetter timeSetter;
+    const QString folder = QDir::currentPath();
+    tivolan::InstanceLock lock;
+    if (!lock.take(dialogs, folder))
+        return 1;
     tivolan::Program program(
-        dialogs, clock, QDir::currentPath(),
+        dialogs, clock, folder,
         [] {
             QApplication::closeAllWindows();
             QApplication::quit();

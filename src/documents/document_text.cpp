@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "common/safe_file.h"
 
 namespace tivolan::documents {
 
@@ -71,9 +71,8 @@ std::optional<QString> chooseDocumentFile(const QString &programFolder, QString 
 
 bool writeDocumentFile(const QString &path, const QString &text, QString &error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = encodeCp1252(text) + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Whole or not at all, never through a link planted under the document's name.
+    if (writeFileSafely(path, encodeCp1252(text) + "\r\n")) {
         error = unwritable(QStringLiteral("Le fichier du document n'a pas pu être écrit:"), path);
         return false;
     }
