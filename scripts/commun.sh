@@ -14,9 +14,10 @@ PAQUETS_DEBIAN=(
   xvfb xauth
 )
 
+# Installe les paquets de la liste ci-dessus, et ceux donnés en arguments.
 installer_paquets() {
   local manquants=()
-  for p in "${PAQUETS_DEBIAN[@]}"; do
+  for p in "${PAQUETS_DEBIAN[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       manquants+=("$p")
     fi

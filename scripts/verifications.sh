@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Vérifications approfondies, lancées par l'intégration continue après les
+# tests : toute la suite de tests compilée avec AddressSanitizer et
+# UndefinedBehaviorSanitizer, puis les cibles de fuzzing (libFuzzer, clang)
+# pendant un temps borné, à partir de leurs corpus de départ.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/commun.sh"
+
+installer_paquets clang libclang-rt-14-dev
+SECONDES_FUZZ="${TIVOLAN_FUZZ_SECONDES:-60}"
+# Les fuites de mémoire des bibliothèques du système (Qt, fontconfig) ne sont
+# pas les nôtres : seules les lectures et écritures invalides comptent ici.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+echo "== Suite de tests avec AddressSanitizer et UndefinedBehaviorSanitizer"
+ASAN_BUILD="$TIVOLAN_SOURCES/build-asan"
+cmake -S "$TIVOLAN_SOURCES" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug -DTIVOLAN_TESTS=ON -DTIVOLAN_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake --build "$ASAN_BUILD" -j"$(nproc)"
+(cd "$ASAN_BUILD" && TIVOLAN_CRASH_POINTS=8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+
+echo "== Fuzzing (${SECONDES_FUZZ} s par cible)"
+FUZZ_BUILD="$TIVOLAN_SOURCES/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$TIVOLAN_SOURCES" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTIVOLAN_TESTS=OFF -DTIVOLAN_BENCH=OFF -DTIVOLAN_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+cmake --build "$FUZZ_BUILD" -j"$(nproc)" --target fuzz_anciens fuzz_notes fuzz_base
+for cible in anciens notes base; do
+  corpus="$FUZZ_BUILD/corpus-$cible"
+  mkdir -p "$corpus"
+  cp -n "$TIVOLAN_SOURCES/fuzz/corpus/$cible/"* "$corpus/"
+  (cd "$FUZZ_BUILD" && QT_QPA_PLATFORM=offscreen "./fuzz/fuzz_$cible" -max_total_time="$SECONDES_FUZZ" \
+     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12)
+done
