@@ -220,6 +220,31 @@ QString noSchoolRecord()
                       QStringLiteral("(menu \"ECOLE\")...")});
 }
 
+QString surnameMissing()
+{
+    return joinLines({QStringLiteral("La fiche n'a pas été enregistrée:"),
+                      QStringLiteral("le NOM de l'élève n'est pas saisi."), QString(),
+                      QStringLiteral("Tapez le NOM de l'élève, ou cliquez sur"),
+                      QStringLiteral("\"Annuler INSCRIPTION en cours\" pour abandonner"),
+                      QStringLiteral("ce qui a été saisi sur cette fiche...")});
+}
+
+QString surnameKept() { return QStringLiteral("NOM: effacé (le NOM enregistré est conservé)"); }
+
+QString noRecordShown()
+{
+    return joinLines({QStringLiteral("Aucune fiche n'est affichée:"),
+                      QStringLiteral("choisissez d'abord un(e) élève dans la base de données...")});
+}
+
+QString emptyRecordSheet(int number)
+{
+    return joinLines({QStringLiteral("La fiche n°") + PlainNumber(number) + QStringLiteral(" est encore vide:"),
+                      QStringLiteral("elle n'est pas enregistrée dans la base de données."), QString(),
+                      QStringLiteral("Saisissez au moins le NOM de l'élève,"),
+                      QStringLiteral("puis imprimez sa fiche...")});
+}
+
 } // namespace text
 
 } // namespace tivolan::record
