@@ -361,9 +361,8 @@ void Annexes::reportRefusal()
     dialogs_.inform(QStringLiteral("Erreur dans les données"),
                     joinLines({QStringLiteral("La ligne n'a pas pu être enregistrée dans la table ") + table_
                                    + QStringLiteral(":"),
-                               QStringLiteral("la base de données l'a refusée (") + model_->lastError().databaseText()
-                                   + QStringLiteral(")."),
-                               QString(), QStringLiteral("La ligne reprend ses valeurs précédentes.")}),
+                               QStringLiteral("la base de données l'a refusée."), QString(),
+                               QStringLiteral("La ligne reprend ses valeurs précédentes.")}),
                     Icon::Critical);
     model_->revertAll();
 }
