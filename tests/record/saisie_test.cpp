@@ -698,6 +698,15 @@ TEST_F(RecordWindow, ANewRecordWithoutASurnameIsNeitherWrittenNorPrinted)
     EXPECT_EQ(dialogs.shown[0].text, noSurname);
     EXPECT_EQ(w->currentId(), 1);
     EXPECT_EQ(stored(1).noms, "DURAND");
+
+    // When the file is let go, the stored surname stays and the user is told.
+    dialogs.shown.clear();
+    w->releaseDatabase();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, "Ces valeurs saisies n'ont pas pu être enregistrées:\n\r\n\r"
+                                     "NOM: effacé (le NOM enregistré est conservé)\n\r\n\r"
+                                     "Notez-les pour les saisir à nouveau.");
+    EXPECT_EQ(stored(1).noms, "DURAND");
 }
 
 TEST_F(RecordWindow, TabFollowsTheFormWithTheSexBesideTheName)
