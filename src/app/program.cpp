@@ -47,7 +47,19 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             superdoc_->activateWindow();
         },
         [this] { agenda::showAgenda(accueil_.get(), dialogs_, clock_, folder_, [] { dashboard::openHelp(); }); },
-        std::move(quit),
+        [this, quit = std::move(quit)] {
+            // The record window writes what was typed first; a value it
+            // cannot write keeps the program open on that record.
+            if (saisie_->holdsDatabase() && !saisie_->close()) {
+                saisie_->show();
+                saisie_->raise();
+                saisie_->activateWindow();
+                return false;
+            }
+            if (quit)
+                quit();
+            return true;
+        },
         documentCommands(),
         [this](const QString &table) {
             annexes_->chooseTable(table);
@@ -190,9 +202,17 @@ void Program::pupilAction(int mode, int pupilId, const QString &line)
         }
         break;
     case 3:
-        // The record window may hold the pupil about to be removed.
-        saisie_->releaseDatabase();
+        // What is typed in the record window reaches the file first, so that
+        // the certificate shows it; a value that cannot be written stops here.
+        if (!saisie_->writeEdits()) {
+            saisie_->show();
+            saisie_->raise();
+            saisie_->activateWindow();
+            break;
+        }
         documents::runRemoval(ctx, pick);
+        // The record window does not stay on a pupil who is gone.
+        saisie_->leaveRemovedRecord();
         break;
     case 4:
         documents::runSchoolingCertificate(ctx, pick);

@@ -550,23 +550,25 @@ void Accueil::exitWithConfirmation()
         quitProgram();
 }
 
-void Accueil::quitProgram()
+bool Accueil::quitProgram()
 {
     if (quitting_)
-        return;
+        return true;
     quitting_ = true;
     timer_->stop();
-    if (services_.quit)
-        services_.quit();
-    else
-        close();
+    const bool ended = services_.quit ? services_.quit() : close();
+    if (!ended) {
+        // A window kept the program open: everything goes on as before.
+        quitting_ = false;
+        timer_->start(1000);
+        tick();
+    }
+    return ended;
 }
 
 void Accueil::closeEvent(QCloseEvent *event)
 {
-    event->accept();
-    if (!quitting_)
-        quitProgram();
+    event->setAccepted(quitting_ || quitProgram());
 }
 
 std::optional<int> Accueil::fillCriteria(int which)

@@ -32,7 +32,9 @@ struct DashboardServices {
     std::function<QString(int seliste, std::optional<int> rowId, const QString &line)> criterionList;
     std::function<void()> showDocuments; // the document window
     std::function<void()> openAgenda;
-    std::function<void()> quit; // ends the program, closing every window
+    // Ends the program, closing every window; false when a window refused to
+    // close (a value that cannot be written): the program then goes on.
+    std::function<bool()> quit;
     // Documents produced by menu items, keyed by the item's objectName; an
     // item without an entry is shown disabled.
     QHash<QString, std::function<void()>> documents;
@@ -96,7 +98,7 @@ private:
     void createDatabase();
     void importFormerFiles();
     void exitWithConfirmation();
-    void quitProgram();
+    bool quitProgram();
     // Fillers of the criteria list; each returns the number of rows shown,
     // or nothing when the table could not be read.
     std::optional<int> fillCriteria(int which);

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "store/readers.h"
 #include "store/schema.h"
+#include "store/typed_values.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,40 +78,20 @@ QString firstNamesCapitalised(const QString &typed)
     return typed.left(1).toUpper() + typed.mid(1);
 }
 
-namespace {
-
-int fieldSize(const QString &field)
-{
-    for (const auto &f : store::tableDef(store::t::Eleves).fields)
-        if (f.name == field)
-            return f.size;
-    return 0;
-}
-
-} // namespace
-
 StoredValue storedValue(const QString &field, const QString &label, FieldKind kind, const QString &typed)
 {
     if (typed.isEmpty())
         return {QVariant(QMetaType::fromType<QString>()), {}};
-    if (kind == FieldKind::Date) {
-        const auto d = parseTypedDate(typed);
-        if (!d)
-            return {{},
-                    joinLines({QStringLiteral("La date saisie dans la rubrique \"%1\" n'est pas valide: %2").arg(label, typed),
-                               QStringLiteral("tapez-la sous la forme JJ/MM/AAAA (par exemple 03/05/2016).")})};
-        return {d->toString(Qt::ISODate), {}};
-    }
-    if (field == kPhotoField && !isPlainFileName(typed))
+    if (kind == FieldKind::Text && field == kPhotoField && !isPlainFileName(typed))
         return {{},
                 joinLines({QStringLiteral("Tapez seulement le nom du fichier de la photo (par exemple DUPONT.jpg):"),
                            QStringLiteral("le fichier doit se trouver dans le dossier PHOTOS.")})};
-    const int size = fieldSize(field);
-    if (size > 0 && typed.size() > size)
-        return {{},
-                joinLines({QStringLiteral("La rubrique \"%1\" accepte au plus %2 caractères;").arg(label).arg(size),
-                           QStringLiteral("vous en avez saisi %1. Raccourcissez-la, s'il vous plaît.").arg(typed.size())})};
-    return {typed, {}};
+    store::FieldDef def{field, kind == FieldKind::Date ? store::FieldType::Date : store::FieldType::Text, 0};
+    for (const auto &f : store::tableDef(store::t::Eleves).fields)
+        if (f.name == field)
+            def.size = f.size;
+    const store::TypedValue v = store::typedValue(def, label, typed);
+    return {v.value, v.refusal};
 }
 
 bool isPlainFileName(const QString &name)
@@ -237,6 +218,31 @@ QString noSchoolRecord()
     return joinLines({QStringLiteral("L'école n'est pas encore identifiée dans la base de données:"),
                       QStringLiteral("identifiez-la d'abord à partir du Tableau de bord"),
                       QStringLiteral("(menu \"ECOLE\")...")});
+}
+
+QString surnameMissing()
+{
+    return joinLines({QStringLiteral("La fiche n'a pas été enregistrée:"),
+                      QStringLiteral("le NOM de l'élève n'est pas saisi."), QString(),
+                      QStringLiteral("Tapez le NOM de l'élève, ou cliquez sur"),
+                      QStringLiteral("\"Annuler INSCRIPTION en cours\" pour abandonner"),
+                      QStringLiteral("ce qui a été saisi sur cette fiche...")});
+}
+
+QString surnameKept() { return QStringLiteral("NOM: effacé (le NOM enregistré est conservé)"); }
+
+QString noRecordShown()
+{
+    return joinLines({QStringLiteral("Aucune fiche n'est affichée:"),
+                      QStringLiteral("choisissez d'abord un(e) élève dans la base de données...")});
+}
+
+QString emptyRecordSheet(int number)
+{
+    return joinLines({QStringLiteral("La fiche n°") + PlainNumber(number) + QStringLiteral(" est encore vide:"),
+                      QStringLiteral("elle n'est pas enregistrée dans la base de données."), QString(),
+                      QStringLiteral("Saisissez au moins le NOM de l'élève,"),
+                      QStringLiteral("puis imprimez sa fiche...")});
 }
 
 } // namespace text

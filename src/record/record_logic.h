@@ -90,6 +90,11 @@ QString numberTaken(int wanted, int given);
 QString notWritten(const QStringList &lostValues);
 QString writeFailed();
 QString noSchoolRecord();
+QString surnameMissing();
+QString surnameKept();
+inline const QString sheetTitle = QStringLiteral("Impossible d'éditer ce document");
+QString noRecordShown();
+QString emptyRecordSheet(int number);
 } // namespace text
 
 } // namespace tivolan::record

@@ -310,6 +310,19 @@ void Saisie::buildWindow()
     barre2_->setValue(0);
     barre2_->setTextVisible(false);
 
+    // Tab follows the form: the name, the sex beside it, then the boxes in
+    // their order, then the navigation buttons.
+    QList<QWidget *> order;
+    for (const BoundField &f : boundFields()) {
+        order << boxes_.value(f.field);
+        if (f.field == QLatin1String("NOMS"))
+            order << sexeM_ << sexeF_;
+    }
+    for (const char *name : {"premier", "precedent", "suivant", "dernier"})
+        order << data1->findChild<QToolButton *>(QString::fromUtf8(name));
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     adjustSize();
 }
 
@@ -405,6 +418,32 @@ void Saisie::reloadLists()
     }
 }
 
+bool Saisie::writeEdits() { return writePending(WriteMode::Interactive); }
+
+void Saisie::leaveRemovedRecord()
+{
+    if (!connection_ || !currentId_ || isNew_)
+        return;
+    try {
+        if (idExists(*connection_, currentId_)) {
+            updateCounter();
+            return;
+        }
+        // What was typed for the removed pupil goes with it.
+        const int gone = currentId_;
+        loaded_.clear();
+        currentId_ = 0;
+        if (const auto next = nextId(*connection_, gone))
+            loadRecord(*next);
+        else if (const auto previous = previousId(*connection_, gone))
+            loadRecord(*previous);
+        else
+            showNoRecord();
+    } catch (const store::StoreError &) {
+        showNoRecord();
+    }
+}
+
 void Saisie::releaseDatabase()
 {
     if (!connection_)
@@ -432,9 +471,11 @@ void Saisie::setTextOf(const BoundField &f, const QString &text)
         combo->setCurrentIndex(at);
         if (at < 0 || combo->currentText() != text)
             combo->setEditText(text);
-        return;
+    } else {
+        static_cast<QLineEdit *>(box)->setText(text);
     }
-    static_cast<QLineEdit *>(box)->setText(text);
+    // A value longer than its box shows its beginning.
+    lineEditOf(box)->setCursorPosition(0);
 }
 
 QHash<QString, QString> Saisie::currentTexts() const
@@ -599,6 +640,7 @@ void Saisie::lookUpTown()
         return;
     try {
         nomcommune_->setText(store::recordTownName(*connection_, textOf(fieldNamed(QStringLiteral("CodePostal")))));
+        nomcommune_->setCursorPosition(0);
     } catch (const store::StoreError &) {
         nomcommune_->clear();
     }
@@ -610,6 +652,7 @@ void Saisie::lookUpClass()
         return;
     try {
         sclasse_->setText(store::recordClassAbbreviation(*connection_, textOf(fieldNamed(QStringLiteral("Classe")))));
+        sclasse_->setCursorPosition(0);
     } catch (const store::StoreError &) {
         sclasse_->clear();
     }
@@ -645,6 +688,15 @@ bool Saisie::writePending(WriteMode mode)
 {
     if (!connection_ || writing_ || (!currentId_ && !isNew_))
         return true;
+    // The capitals of the surname and first names, whatever way the record is
+    // left (a click on a button does not take the focus from the box).
+    for (const auto &[field, rule] : {std::pair{QStringLiteral("NOMS"), &surnameInCapitals},
+                                      std::pair{QStringLiteral("Prénoms"), &firstNamesCapitalised}}) {
+        const BoundField &f = fieldNamed(field);
+        const QString typed = textOf(f);
+        if (rule(typed) != typed)
+            setTextOf(f, rule(typed));
+    }
     const QHash<QString, QString> texts = currentTexts();
     QVariantMap changes;
     QStringList refusals, lost, refusedFields;
@@ -665,6 +717,33 @@ bool Saisie::writePending(WriteMode mode)
         changes.insert(kSexField, texts.value(kSexField));
     if (refusals.isEmpty() && changes.isEmpty())
         return true; // nothing typed (a new record left untouched is not kept)
+    // A pupil is known by a surname: a record without one is not written.
+    if (texts.value(QStringLiteral("NOMS")).trimmed().isEmpty()) {
+        if (mode == WriteMode::Interactive) {
+            dialogs_.inform(text::refusalTitle, text::surnameMissing(), Icon::Critical);
+            return false;
+        }
+        if (isNew_) {
+            // The file is let go: the values typed are told so as not to be lost.
+            QStringList typed;
+            for (const auto &f : boundFields())
+                if (!texts.value(f.field).isEmpty() && texts.value(f.field) != loaded_.value(f.field))
+                    typed << f.label + QStringLiteral(": ") + texts.value(f.field);
+            if (!typed.isEmpty())
+                dialogs_.inform(text::refusalTitle, text::notWritten(typed), Icon::Critical);
+            return true;
+        }
+        if (changes.contains(QStringLiteral("NOMS"))) {
+            changes.remove(QStringLiteral("NOMS"));
+            refusedFields << QStringLiteral("NOMS");
+            lost << text::surnameKept();
+        }
+        if (!lost.isEmpty())
+            dialogs_.inform(text::refusalTitle, text::notWritten(lost), Icon::Critical);
+        refusals.clear();
+        if (changes.isEmpty())
+            return true;
+    }
     if (!refusals.isEmpty()) {
         if (mode == WriteMode::Interactive) {
             dialogs_.inform(text::refusalTitle, refusals.first(), Icon::Critical);
@@ -833,11 +912,20 @@ void Saisie::cancelEnrolment()
 
 void Saisie::printSheet()
 {
-    if (!hooks_.recordSheet || !connection_ || !writePending(WriteMode::Interactive))
+    if (!hooks_.recordSheet)
         return;
-    // The sheet is made from the stored record: one still untouched has none.
-    if (currentId_ && !isNew_)
-        hooks_.recordSheet(currentId_);
+    if (!connection_ || (!currentId_ && !isNew_)) {
+        dialogs_.inform(text::sheetTitle, text::noRecordShown(), Icon::Information);
+        return;
+    }
+    if (!writePending(WriteMode::Interactive))
+        return;
+    // The sheet is made from the stored record: a new one still empty has none.
+    if (isNew_) {
+        dialogs_.inform(text::sheetTitle, text::emptyRecordSheet(currentId_), Icon::Information);
+        return;
+    }
+    hooks_.recordSheet(currentId_);
 }
 
 void Saisie::showExactCount()

@@ -55,6 +55,14 @@ public:
     // From the dashboard the window is shown. True when a new record was started.
     bool startEnrolment(bool fromDashboard);
 
+    // Writes the pending edits of the record shown; false, after the message,
+    // when a value cannot be written (the window stays on the record).
+    bool writeEdits();
+
+    // When the record shown is no longer in the file (a removal from the
+    // dashboard), shows the next record instead (or the previous one).
+    void leaveRemovedRecord();
+
     // Writes the pending edits and lets go of the database file (so that it
     // can be copied, renamed or replaced). Showing the window again reopens
     // it on the first record.

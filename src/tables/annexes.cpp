@@ -5,60 +5,156 @@
 #include "store/connection.h"
 #include "store/readers.h"
 #include "store/schema.h"
+#include "store/collation.h"
+#include "store/typed_values.h"
+#include "common/text.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlTableModel>
-#include <QSet>
 #include <QTableView>
+#include <algorithm>
+#include <utility>
 
 namespace tivolan::tables {
 
-// The grid's model: dates are shown and typed as in the record window
-// (JJ/MM/AAAA) and stored as ISO text; a date that cannot be read is refused.
+// The grid's records: dates are shown and typed as in the record window
+// (JJ/MM/AAAA) and stored as ISO text, prices are typed with a decimal comma;
+// a value its field cannot hold is refused, with the same words as in the
+// record window.
 class TableModel : public QSqlTableModel {
 public:
-    TableModel(QObject *parent, const QSqlDatabase &db, const store::TableDef &def) : QSqlTableModel(parent, db)
+    TableModel(QObject *parent, const QSqlDatabase &db, const store::TableDef &def) : QSqlTableModel(parent, db), def_(def)
     {
-        for (int i = 0; i < def.fields.size(); ++i)
-            if (def.fields[i].type == store::FieldType::Date)
-                dateColumns_.insert(i);
     }
 
-    QVariant data(const QModelIndex &index, int role) const override
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
     {
         const QVariant v = QSqlTableModel::data(index, role);
-        if ((role == Qt::DisplayRole || role == Qt::EditRole) && dateColumns_.contains(index.column()) && !v.isNull())
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || v.isNull() || !known(index.column()))
+            return v;
+        switch (def_.fields[index.column()].type) {
+        case store::FieldType::Date:
             return store::displayDate(v);
-        return v;
+        case store::FieldType::Real:
+            return role == Qt::EditRole ? QString::number(v.toDouble()).replace(QLatin1Char('.'), QLatin1Char(',')) : v;
+        default:
+            return v;
+        }
     }
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
-        if (role == Qt::EditRole && dateColumns_.contains(index.column())) {
-            const QString typed = value.toString().trimmed();
-            if (typed.isEmpty())
-                return QSqlTableModel::setData(index, QVariant(QMetaType::fromType<QString>()), role);
-            const auto d = store::parseTypedDate(typed);
-            if (!d) {
-                refused = true;
-                return false;
-            }
-            return QSqlTableModel::setData(index, d->toString(Qt::ISODate), role);
-        }
-        return QSqlTableModel::setData(index, value, role);
+        if (role != Qt::EditRole || !known(index.column()))
+            return QSqlTableModel::setData(index, value, role);
+        const store::TypedValue v = check(index.column(), value);
+        if (!v.refusal.isEmpty())
+            return false;
+        return QSqlTableModel::setData(index, v.value, role);
     }
 
-    bool refused = false;
+    // Reads a value typed in a column; a refusal is kept for the message
+    // shown once the cell's editor is closed.
+    store::TypedValue check(int column, const QVariant &value)
+    {
+        const store::FieldDef &field = def_.fields[column];
+        store::TypedValue v = store::typedValue(field, field.name, value.toString());
+        if (!v.refusal.isEmpty())
+            refusal = v.refusal;
+        return v;
+    }
+
+    const store::TableDef &def() const { return def_; }
+
+    QString refusal;
 
 private:
-    QSet<int> dateColumns_;
+    bool known(int column) const { return column >= 0 && column < def_.fields.size(); }
+
+    store::TableDef def_;
+};
+
+// Every record of the table, then an empty row: typing in it adds a record.
+class WithNewRow : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    TableModel *records() const { return static_cast<TableModel *>(sourceModel()); }
+    bool isNewRow(int row) const { return sourceModel() && row == sourceModel()->rowCount(); }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || !sourceModel() ? 0 : sourceModel()->rowCount() + 1;
+    }
+    bool hasChildren(const QModelIndex &parent = {}) const override { return rowCount(parent) > 0; }
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
+    {
+        if (!parent.isValid() && isNewRow(row) && column >= 0 && column < columnCount())
+            return createIndex(row, column);
+        return QIdentityProxyModel::index(row, column, parent);
+    }
+    QModelIndex parent(const QModelIndex &) const override { return {}; }
+    QModelIndex sibling(int row, int column, const QModelIndex &) const override { return index(row, column); }
+    QModelIndex buddy(const QModelIndex &index) const override
+    {
+        return index.isValid() && isNewRow(index.row()) ? index : QIdentityProxyModel::buddy(index);
+    }
+    QModelIndex mapToSource(const QModelIndex &proxy) const override
+    {
+        if (proxy.isValid() && isNewRow(proxy.row()))
+            return {};
+        return QIdentityProxyModel::mapToSource(proxy);
+    }
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        if (index.isValid() && isNewRow(index.row()))
+            return role == Qt::EditRole ? QVariant(QString()) : QVariant();
+        return QIdentityProxyModel::data(index, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (index.isValid() && isNewRow(index.row()))
+            return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+        return QIdentityProxyModel::flags(index);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Vertical && isNewRow(section))
+            return role == Qt::DisplayRole ? QVariant(QStringLiteral("*")) : QVariant();
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || !isNewRow(index.row()))
+            return QIdentityProxyModel::setData(index, value, role);
+        if (role != Qt::EditRole || value.toString().isEmpty() || !records()->check(index.column(), value).refusal.isEmpty())
+            return false;
+        const int row = index.row();
+        if (!records()->insertRow(row))
+            return false;
+        // The empty row has become the new record and another empty row
+        // follows it: the grid's current cell and editor stay on the record.
+        QModelIndexList from, to;
+        const QModelIndexList held = persistentIndexList();
+        for (const QModelIndex &p : held)
+            if (p.row() == row + 1) {
+                from << p;
+                to << this->index(row, p.column());
+            }
+        changePersistentIndexList(from, to);
+        return records()->setData(records()->index(row, index.column()), value, role);
+    }
 };
 
 namespace {
@@ -98,11 +194,29 @@ Annexes::Annexes(Dialogs &dialogs, QString folder, Hooks hooks, QWidget *parent)
     central->setPalette(orange);
     setCentralWidget(central);
 
+    // The grid fills the window, with its margin of 120 twips, and follows
+    // it when the window is resized.
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(px(120), px(120), px(120), px(120));
+    layout->setSpacing(px(60));
     grid_ = new QTableView(central);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
-    grid_->setGeometry(twipsRect(120, 120, 11295, 7695));
+    layout->addWidget(grid_, 1);
+    rows_ = new WithNewRow(this);
+    grid_->setModel(rows_);
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid_->setTextElideMode(Qt::ElideRight);
+
+    // How to add and delete, said where the user sees it.
+    auto *hint = new QLabel(QStringLiteral("Pour ajouter un enregistrement, tapez-le dans la dernière ligne (marquée *). "
+                                           "Pour en supprimer un, cliquez sur la case grise à gauche de sa ligne, "
+                                           "puis appuyez sur la touche Suppr."),
+                            central);
+    hint->setObjectName(QStringLiteral("modeemploi"));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu(this);
@@ -117,9 +231,28 @@ Annexes::Annexes(Dialogs &dialogs, QString folder, Hooks hooks, QWidget *parent)
     addAction(add);
     auto *remove = new QAction(QStringLiteral("Supprimer l'enregistrement"), this);
     remove->setObjectName(QStringLiteral("supprimer"));
-    remove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    remove->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Delete)});
     connect(remove, &QAction::triggered, this, &Annexes::deleteRecord);
     addAction(remove);
+    grid_->installEventFilter(this);
+
+    // A value refused while a cell was edited is told once its editor is closed.
+    connect(grid_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (!model_ || model_->refusal.isEmpty())
+            return;
+        const QString refusal = std::exchange(model_->refusal, QString());
+        dialogs_.inform(QStringLiteral("Erreur dans les données"), refusal, Icon::Critical);
+    });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &now, const QModelIndex &before) {
+                // Only the row being left is written; entering a new, empty
+                // row writes nothing.
+                if (!model_ || submitting_ || !before.isValid() || now.row() == before.row() || !rowDirty(before.row()))
+                    return;
+                const int row = now.row(), column = now.column();
+                if (submitPending(row) && row >= 0 && row < rows_->rowCount())
+                    grid_->setCurrentIndex(rows_->index(row, column));
+            });
 
     QMenuBar *bar = menuBar();
     // Eleven items across the window's width.
@@ -151,6 +284,8 @@ Annexes::Annexes(Dialogs &dialogs, QString folder, Hooks hooks, QWidget *parent)
 
 Annexes::~Annexes() { releaseDatabase(); }
 
+QSqlTableModel *Annexes::model() const { return model_; }
+
 bool Annexes::chooseTable(const QString &table)
 {
     submitPending();
@@ -158,41 +293,24 @@ bool Annexes::chooseTable(const QString &table)
     table_ = table;
     try {
         connection_ = std::make_unique<store::Connection>(databasePath(folder_));
-        auto *model = new TableModel(this, connection_->db(), store::tableDef(table));
-        model_ = model;
+        const store::TableDef &def = store::tableDef(table);
+        model_ = new TableModel(this, connection_->db(), def);
         // Edits are written when the user leaves the row (or the window).
         model_->setEditStrategy(QSqlTableModel::OnManualSubmit);
-        model_->setTable(store::quoted(store::tableDef(table).name));
+        model_->setTable(store::quoted(def.name));
         model_->setSort(0, Qt::AscendingOrder);
         if (!model_->select())
             throw store::StoreError(store::StoreError::Failed, connection_->path(), model_->lastError().text());
         while (model_->canFetchMore())
             model_->fetchMore();
         // The headers read as the fields are named.
-        const auto &fields = store::tableDef(table).fields;
-        for (int i = 0; i < fields.size(); ++i)
-            model_->setHeaderData(i, Qt::Horizontal, fields[i].name);
-        grid_->setModel(model_);
-        connect(grid_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this, model] {
-            if (model->refused) {
-                model->refused = false;
-                dialogs_.inform(QStringLiteral("Erreur dans les données"),
-                                QStringLiteral("Tapez la date sous la forme JJ/MM/AAAA (par exemple 03/05/2016)."),
-                                Icon::Critical);
-            }
-        });
-        connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &now, const QModelIndex &before) {
-                    // Only the row being left is written; entering a new, empty
-                    // row writes nothing.
-                    if (!model_ || submitting_ || !before.isValid() || now.row() == before.row()
-                        || !rowDirty(before.row()))
-                        return;
-                    const int row = now.row(), column = now.column();
-                    if (submitPending(row) && row >= 0 && row < model_->rowCount())
-                        grid_->setCurrentIndex(model_->index(row, column));
-                });
+        for (int i = 0; i < def.fields.size(); ++i)
+            model_->setHeaderData(i, Qt::Horizontal, def.fields[i].name);
+        rows_->setSourceModel(model_);
         grid_->resizeColumnsToContents();
+        // A long text does not make its column wider than half the grid.
+        for (int c = 0; c < rows_->columnCount(); ++c)
+            grid_->setColumnWidth(c, std::min(grid_->columnWidth(c), px(5400)));
         grid_->scrollToTop();
         return true;
     } catch (const std::exception &) {
@@ -241,10 +359,10 @@ bool Annexes::submitPending(int keepRow)
 void Annexes::reportRefusal()
 {
     dialogs_.inform(QStringLiteral("Erreur dans les données"),
-                    joinLines({QStringLiteral("La valeur saisie n'a pas pu être enregistrée:"),
-                               QStringLiteral("elle est trop longue pour ce champ ou ne convient pas"),
-                               QStringLiteral("à son type (texte, nombre, date AAAA-MM-JJ)..."), QString(),
-                               QStringLiteral("La ligne reprend sa valeur précédente.")}),
+                    joinLines({QStringLiteral("La ligne n'a pas pu être enregistrée dans la table ") + table_
+                                   + QStringLiteral(":"),
+                               QStringLiteral("la base de données l'a refusée."), QString(),
+                               QStringLiteral("La ligne reprend ses valeurs précédentes.")}),
                     Icon::Critical);
     model_->revertAll();
 }
@@ -254,7 +372,7 @@ void Annexes::releaseDatabase()
     if (model_) {
         if (model_->isDirty() && !model_->submitAll())
             model_->revertAll();
-        grid_->setModel(nullptr);
+        rows_->setSourceModel(nullptr);
         delete model_;
         model_ = nullptr;
     }
@@ -263,14 +381,69 @@ void Annexes::releaseDatabase()
 
 void Annexes::addRecord()
 {
-    if (!model_)
+    if (!model_ || !submitPending())
         return;
-    if (!submitPending())
-        return;
-    const int row = model_->rowCount();
-    model_->insertRow(row);
-    grid_->setCurrentIndex(model_->index(row, 1));
-    grid_->edit(model_->index(row, 1));
+    // The empty last row takes the new record.
+    const QModelIndex at = rows_->index(rows_->rowCount() - 1, 1);
+    grid_->setCurrentIndex(at);
+    grid_->edit(at);
+}
+
+namespace {
+
+// The reference tables whose values the pupils' records hold, and where.
+struct Usage {
+    QString table, column, pupilField;
+};
+const QList<Usage> &usages()
+{
+    static const QList<Usage> list = {
+        {store::t::Classes, QStringLiteral("Nom_Classe"), QStringLiteral("Classe")},
+        {store::t::Nations, QStringLiteral("Nationalité"), QStringLiteral("Nationalité")},
+        {store::t::Villes, QStringLiteral("Code_Postal"), QStringLiteral("CodePostal")},
+        {store::t::Resto, QStringLiteral("Tarif_en_clair"), QStringLiteral("Tarifcantine")},
+        {store::t::Etudesurv, QStringLiteral("inscrit"), QStringLiteral("Etudesurveillée")},
+        {store::t::ActiviteA, QStringLiteral("inscrit"), QStringLiteral("ActivitéA")},
+        {store::t::ActiviteB, QStringLiteral("inscrit"), QStringLiteral("ActivitéB")},
+    };
+    return list;
+}
+
+} // namespace
+
+QString Annexes::deletionQuestion(int row) const
+{
+    const QString id = model_->data(model_->index(row, 0)).toString();
+    QStringList lines{QStringLiteral("Voulez-vous supprimer l'enregistrement n°") + QLatin1Char(' ') + id,
+                      QStringLiteral("de la table ") + table_ + QStringLiteral(" ?")};
+    for (const Usage &u : usages()) {
+        if (u.table != table_)
+            continue;
+        const QString value = model_->record(row).value(u.column).toString();
+        if (value.isEmpty())
+            break;
+        int pupils = 0;
+        try {
+            QSqlQuery q = connection_->exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ? COLLATE %3")
+                                                .arg(store::quoted(store::t::Eleves), store::quoted(u.pupilField),
+                                                     store::kCollation),
+                                            {value});
+            if (q.next())
+                pupils = q.value(0).toInt();
+        } catch (const store::StoreError &) {
+            break;
+        }
+        lines << QString();
+        if (pupils == 0)
+            lines << QStringLiteral("Aucun élève n'a la valeur \"") + value + QStringLiteral("\".");
+        else
+            lines << (pupils == 1 ? QStringLiteral("Attention: 1 élève a encore la valeur \"") + value + QStringLiteral("\";")
+                                  : QStringLiteral("Attention:") + PlainNumber(pupils)
+                                        + QStringLiteral(" élèves ont encore la valeur \"") + value + QStringLiteral("\";"))
+                  << QStringLiteral("leurs fiches la garderont, mais elle ne sera plus dans la table.");
+        break;
+    }
+    return joinLines(lines);
 }
 
 void Annexes::deleteRecord()
@@ -278,19 +451,41 @@ void Annexes::deleteRecord()
     if (!model_)
         return;
     const QModelIndex current = grid_->currentIndex();
-    if (!current.isValid())
+    if (!current.isValid() || rows_->isNewRow(current.row()))
         return;
-    const QString id = model_->data(model_->index(current.row(), 0)).toString();
-    if (dialogs_.ask(QStringLiteral("Suppression d'un enregistrement"),
-                     joinLines({QStringLiteral("Voulez-vous supprimer l'enregistrement n°") + QLatin1Char(' ') + id,
-                                QStringLiteral("de la table ") + table_ + QStringLiteral(" ?")}),
-                     Buttons::YesNo, Icon::Question)
+    const int row = current.row();
+    if (model_->record(row).isNull(0)) {
+        // A record being typed and not yet written: it is simply dropped.
+        model_->revertRow(row);
+        return;
+    }
+    if (dialogs_.ask(QStringLiteral("Suppression d'un enregistrement"), deletionQuestion(row), Buttons::YesNo,
+                     Icon::Question)
         != Answer::Yes)
         return;
-    model_->removeRow(current.row());
+    if (!submitPending(row))
+        return;
+    model_->removeRow(row);
     if (!model_->submitAll())
         reportRefusal();
     model_->select();
+    while (model_->canFetchMore())
+        model_->fetchMore();
+}
+
+bool Annexes::eventFilter(QObject *watched, QEvent *event)
+{
+    // Suppr on a whole row chosen by its record selector deletes that record.
+    if (watched == grid_ && event->type() == QEvent::KeyPress && model_) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex current = grid_->currentIndex();
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && current.isValid()
+            && grid_->selectionModel()->isRowSelected(current.row())) {
+            deleteRecord();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Annexes::showEvent(QShowEvent *event)

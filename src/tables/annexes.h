@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QSqlTableModel;
 class QTableView;
 
@@ -16,6 +17,9 @@ class Connection;
 }
 
 namespace tivolan::tables {
+
+class TableModel;
+class WithNewRow;
 
 class Annexes : public QMainWindow {
     Q_OBJECT
@@ -39,9 +43,12 @@ public:
     bool holdsDatabase() const { return bool(connection_); }
 
     QTableView *grid() const { return grid_; }
-    QSqlTableModel *model() const { return model_; }
+    // The records of the current table; the grid shows them followed by an
+    // empty row where typing adds a record.
+    QSqlTableModel *model() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -53,13 +60,17 @@ private:
     bool submitPending(int keepRow = -1);
     void reportRefusal();
     bool rowDirty(int row) const;
+    // The question asked before a record is deleted; it says how many pupils
+    // still use the value when the table is one the pupils refer to.
+    QString deletionQuestion(int row) const;
 
     Dialogs &dialogs_;
     QString folder_;
     Hooks hooks_;
     QString table_;
     std::unique_ptr<store::Connection> connection_;
-    QSqlTableModel *model_ = nullptr;
+    TableModel *model_ = nullptr;
+    WithNewRow *rows_ = nullptr;
     QTableView *grid_ = nullptr;
     bool submitting_ = false;
 };

@@ -9,11 +9,15 @@
 #include <QPlainTextEdit>
 #include <QSqlTableModel>
 #include <QTemporaryDir>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace tivolan;
 using tivolan::testing::DbFixture;
 using tivolan::testing::ScriptedDialogs;
+using tivolan::record::Saisie;
 
 namespace {
 
@@ -221,4 +225,58 @@ TEST(ProgramWithoutDatabase, TheFormerFilesCanBeImportedOnlyWhenThereIsNoDatabas
     recupgestion->trigger();
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(dialogs.shown.size(), 2) << "choosing no folder imports nothing";
+}
+
+TEST_F(ProgramTest, AQuitRefusedByTheRecordWindowLeavesTheProgramAsItWas)
+{
+    program->dashboard().findChild<QAction *>("saisiedonnees")->trigger();
+    Saisie &record = program->recordWindow();
+    auto *born = record.findChild<QLineEdit *>("Date_naissance");
+    born->setText("32/13/2016");
+    auto quit = [&] {
+        dialogs.answer(Answer::Yes);
+        program->dashboard().findChild<QAction *>("sortiewindows")->trigger();
+    };
+    dialogs.shown.clear();
+    quit();
+    ASSERT_EQ(dialogs.titles(), (QStringList{"Retour à WINDOWS", "Erreur dans les données"}));
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(record.isVisible());
+    EXPECT_TRUE(program->dashboard().isVisible());
+    EXPECT_TRUE(program->dashboard().findChild<QTimer *>("Timer1")->isActive());
+
+    born->setText("13/12/2016");
+    quit();
+    EXPECT_EQ(quits, 1);
+    store::Connection c(fx.dbPath());
+    EXPECT_EQ(store::readPupil(c, 1)->nele, QDate(2016, 12, 13));
+}
+
+TEST_F(ProgramTest, TheRecordWindowStaysOnARecordThroughARemovalFromTheDashboard)
+{
+    program->dashboard().findChild<QAction *>("saisiedonnees")->trigger();
+    Saisie &record = program->recordWindow();
+    ASSERT_EQ(record.currentId(), 1); // MARTIN
+    auto *nom = record.findChild<QLineEdit *>("Noms_Elèves");
+    program->dashboard().chooseMode(3, false);
+    auto *zl2 = program->dashboard().findChild<QListWidget *>("zl2");
+    auto removeMartin = [&](Answer removal) {
+        dialogs.answer(Answer::Yes); // the selection
+        dialogs.answer(removal);
+        zl2->setCurrentRow(1);
+        Q_EMIT zl2->itemDoubleClicked(zl2->item(1));
+    };
+
+    removeMartin(Answer::No);
+    EXPECT_TRUE(record.isVisible());
+    EXPECT_EQ(record.currentId(), 1);
+    EXPECT_EQ(nom->text(), "MARTIN");
+    EXPECT_TRUE(nom->isEnabled());
+
+    removeMartin(Answer::Yes);
+    EXPECT_EQ(record.currentId(), 2);
+    EXPECT_EQ(nom->text(), "BERNARD");
+    EXPECT_TRUE(nom->isEnabled());
+    record.findChild<QToolButton *>("premier")->click();
+    EXPECT_EQ(record.currentId(), 2);
 }

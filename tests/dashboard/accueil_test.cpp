@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tivolan;
@@ -25,6 +26,7 @@ protected:
     ScriptedDialogs dialogs;
     FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(14, 5, 9))};
     int quits = 0;
+    bool quitRefused = false; // a window keeps the program open
     QList<std::tuple<int, std::optional<int>, QString>> picks;
 
     std::unique_ptr<Accueil> open()
@@ -34,7 +36,10 @@ protected:
                                 picks.append({kind, id, line});
                                 return QStringLiteral("DE LA CLASSE DE ");
                             },
-                            {}, {}, [this] { ++quits; }};
+                            {}, {}, [this] {
+                                ++quits;
+                                return !quitRefused;
+                            }};
         auto w = std::make_unique<Accueil>(s);
         w->LoadDashboard();
         return w;
@@ -246,6 +251,29 @@ TEST_F(DashboardTest, ExitAsksFirstButTheHelpMenuItemDoesNot)
     auto w2 = open();
     trigger(*w2, "sortie");
     EXPECT_EQ(quits, 2);
+}
+
+TEST_F(DashboardTest, AQuitThatAWindowRefusesLeavesTheDashboardRunning)
+{
+    smallSchool();
+    auto w = open();
+    w->show();
+    quitRefused = true;
+    auto *timer = w->findChild<QTimer *>("Timer1");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        dialogs.answer(Answer::Yes);
+        trigger(*w, "sortiewindows");
+        EXPECT_EQ(quits, attempt);
+        EXPECT_TRUE(timer->isActive());
+    }
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(quits, 3);
+
+    quitRefused = false;
+    dialogs.answer(Answer::Yes);
+    trigger(*w, "sortiewindows");
+    EXPECT_EQ(quits, 4);
 }
 
 TEST_F(DashboardTest, MenusCarryTheirCaptionsAndLaterCommandsAreDisabled)

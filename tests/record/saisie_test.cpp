@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -630,4 +631,124 @@ TEST_F(RecordWindow, EmptyTableAndMissingFile)
     trigger("inscriptionnew");
     EXPECT_FALSE(w->isNewRecord());
     EXPECT_FALSE(QFile::exists(fx.dbPath()));
+}
+
+TEST_F(RecordWindow, CapitalsHoldWhenTheRecordIsLeftByAButton)
+{
+    window();
+    // Typed without leaving the boxes: a click on a navigation button does not
+    // take the focus from them.
+    auto *nom = w->findChild<QLineEdit *>("Noms_Elèves");
+    auto *prenoms = w->findChild<QLineEdit *>("Prenoms");
+    nom->clear();
+    QTest::keyClicks(nom, "bailly");
+    prenoms->clear();
+    QTest::keyClicks(prenoms, "marie claire");
+    QTest::mouseClick(w->findChild<QToolButton *>("suivant"), Qt::LeftButton);
+    EXPECT_EQ(w->currentId(), 2);
+    EXPECT_EQ(stored(1).noms, "BAILLY");
+    EXPECT_EQ(stored(1).prenoms, "Marie claire");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(RecordWindow, ANewRecordWithoutASurnameIsNeitherWrittenNorPrinted)
+{
+    const QString noSurname = "La fiche n'a pas été enregistrée:\n\rle NOM de l'élève n'est pas saisi.\n\r\n\r"
+                              "Tapez le NOM de l'élève, ou cliquez sur\n\r"
+                              "\"Annuler INSCRIPTION en cours\" pour abandonner\n\rce qui a été saisi sur cette fiche...";
+    QList<int> sheets;
+    window({.recordSheet = [&](int id) { sheets << id; }});
+    dialogs.answer(Answer::Yes);
+    trigger("inscriptionnew");
+    dialogs.shown.clear();
+
+    // Still empty: the sheet says why it cannot be printed.
+    trigger("imprimerfiche");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Impossible d'éditer ce document");
+    EXPECT_EQ(dialogs.shown[0].text, "La fiche n° 4 est encore vide:\n\relle n'est pas enregistrée dans la base de données."
+                                     "\n\r\n\rSaisissez au moins le NOM de l'élève,\n\rpuis imprimez sa fiche...");
+
+    // The sex alone does not make a pupil.
+    QTest::mouseClick(w->findChild<QRadioButton *>("sexeF"), Qt::LeftButton);
+    type("Prenoms", "lina");
+    for (const char *move : {"premier", "imprimerfiche"}) {
+        dialogs.shown.clear();
+        if (QString(move) == "premier")
+            click(move);
+        else
+            trigger(move);
+        ASSERT_EQ(dialogs.shown.size(), 1) << move;
+        EXPECT_EQ(dialogs.shown[0].title, "Erreur dans les données");
+        EXPECT_EQ(dialogs.shown[0].text, noSurname);
+        EXPECT_EQ(dialogs.shown[0].icon, Icon::Critical);
+        EXPECT_TRUE(w->isNewRecord());
+        EXPECT_EQ(count(), 3);
+    }
+    EXPECT_TRUE(sheets.isEmpty());
+
+    // Erasing the surname of a written record is refused the same way.
+    dialogs.answer(Answer::Ok);
+    trigger("annuler");
+    click("premier");
+    dialogs.shown.clear();
+    type("Noms_Elèves", "");
+    click("suivant");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, noSurname);
+    EXPECT_EQ(w->currentId(), 1);
+    EXPECT_EQ(stored(1).noms, "DURAND");
+
+    // When the file is let go, the stored surname stays and the user is told.
+    dialogs.shown.clear();
+    w->releaseDatabase();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, "Ces valeurs saisies n'ont pas pu être enregistrées:\n\r\n\r"
+                                     "NOM: effacé (le NOM enregistré est conservé)\n\r\n\r"
+                                     "Notez-les pour les saisir à nouveau.");
+    EXPECT_EQ(stored(1).noms, "DURAND");
+}
+
+TEST_F(RecordWindow, TabFollowsTheFormWithTheSexBesideTheName)
+{
+    window();
+    QWidget *nom = w->findChild<QWidget *>("Noms_Elèves");
+    QStringList chain;
+    for (QWidget *at = nom; chain.isEmpty() || at != nom; at = at->nextInFocusChain())
+        if (at->isEnabled() && (at->focusPolicy() & Qt::TabFocus) && !at->objectName().isEmpty()
+            && !at->objectName().startsWith("qt_"))
+            chain << at->objectName();
+    EXPECT_EQ(chain, (QStringList{"Noms_Elèves", "sexeM", "sexeF", "Prenoms", "nomnation", "Date_naissance", "Text1",
+                                  "Adresse", "CodePOSTAL", "photo", "Nom_père", "Text2", "Text3", "nomdelaclasse",
+                                  "observations", "informations", "numatricule", "Text5", "Text6", "Text7", "Text11",
+                                  "DBCombo1", "DBCombo2", "Text9", "DBCombo3", "mailfamille", "premier", "precedent",
+                                  "suivant", "dernier"}));
+}
+
+TEST_F(RecordWindow, LongValuesShowTheirBeginning)
+{
+    {
+        store::Connection c(fx.dbPath());
+        c.exec("INSERT INTO Classes (Code_Classe, Nom_Classe, SIGLE_Classe) VALUES ('C', ?, 'CLIS')",
+               {QStringLiteral("CLASSE D'INTEGRATION SCOLAIRE - MME ROUX")});
+        c.exec("UPDATE \"Elèves\" SET NOMS = ?, Classe = ?, \"néà\" = ? WHERE ID = 2",
+               {QStringLiteral("LEFÈVRE-CHÂTELAINES DE SAINTES"), QStringLiteral("CLASSE D'INTEGRATION SCOLAIRE - MME ROUX"),
+                QStringLiteral("SAINT-REMY-EN-BOUZEMONT-SAINT-GENEST-ET-ISSON")});
+    }
+    window();
+    for (int pass = 0; pass < 2; ++pass) {
+        click(pass == 0 ? "suivant" : "dernier");
+        if (pass == 1)
+            click("precedent");
+        ASSERT_EQ(w->currentId(), 2);
+        for (const char *name : {"Noms_Elèves", "Text1", "nomdelaclasse"}) {
+            QObject *o = w->findChild<QObject *>(name);
+            QLineEdit *box = qobject_cast<QLineEdit *>(o);
+            if (auto *combo = qobject_cast<QComboBox *>(o))
+                box = combo->lineEdit();
+            ASSERT_NE(box, nullptr) << name;
+            EXPECT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width()) << name << " is not long enough";
+            EXPECT_EQ(box->cursorPosition(), 0) << name;
+        }
+    }
 }

@@ -1,12 +1,19 @@
 #include "store/readers.h"
+#include "store/writers.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "tables/annexes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSqlTableModel>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tivolan;
@@ -23,11 +30,37 @@ protected:
         fx.addClass("A", "COURS PREPARATOIRE", "CP");
         fx.addClass("B", "CE1", "CE1");
         fx.addPupil("MARTIN", "Léa", "2", QDate(2020, 4, 2), "CE1");
+        fx.addPupil("DURAND", "Jules", "1", QDate(2020, 5, 6), "CE1");
+        fx.addPupil("PETIT", "Ana", "2", QDate(2020, 8, 9), "ce1");
+        fx.addNation("F", "Française", "FRA");
+        fx.addTariff("P", "Tarif plein", 3.2);
+        fx.addSchool();
         fx.close();
         editor = std::make_unique<tables::Annexes>(dialogs, fx.folder(), tables::Annexes::Hooks{[this] { ++backs; }, {}});
     }
     // Moves the grid to another row, which writes the row that was left.
-    void leaveRow(int to) { editor->grid()->setCurrentIndex(editor->model()->index(to, 1)); }
+    void leaveRow(int to) { editor->grid()->setCurrentIndex(editor->grid()->model()->index(to, 1)); }
+
+    // Types into a cell of the grid as a user does: opens its editor, replaces
+    // the text and presses Enter.
+    void typeInCell(int row, int column, const QString &text)
+    {
+        QTableView *grid = editor->grid();
+        const QModelIndex at = grid->model()->index(row, column);
+        ASSERT_TRUE(at.isValid()) << row << "," << column;
+        grid->setCurrentIndex(at);
+        grid->edit(at);
+        QLineEdit *cell = nullptr;
+        for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                cell = e;
+        ASSERT_NE(cell, nullptr) << "no editor in " << row << "," << column;
+        cell->selectAll();
+        QTest::keyClicks(cell, text);
+        QTest::keyClick(cell, Qt::Key_Return);
+        QApplication::processEvents(); // Enter closes the editor once the key is handled
+    }
+    void choose(const char *item) { editor->findChild<QAction *>(item)->trigger(); }
 
     DbFixture fx;
     ScriptedDialogs dialogs;
@@ -74,18 +107,140 @@ TEST_F(TableEditor, EditsAndNewRowsAreWrittenWhenTheRowIsLeft)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(TableEditor, RefusedValuesAreReportedAndNothingIsWritten)
+TEST_F(TableEditor, ValuesTypedAfterSwitchingTablesAreWrittenWithoutFalseRefusals)
 {
     editor->show();
-    auto *m = editor->model();
-    editor->grid()->setCurrentIndex(m->index(0, 1));
-    m->setData(m->index(0, 1), "TROP LONG"); // one character allowed
+    // Every choice of a table used to leave a handler behind on the grid.
+    for (const char *item : {"nations", "classes", "cantine", "nations", "classes", "cantine"})
+        choose(item);
+    typeInCell(0, 3, "3,50");
     leaveRow(1);
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].title, "Erreur dans les données");
+    choose("nations");
+    typeInCell(0, 3, "FR");
+    choose("classes");
+    typeInCell(0, 3, "CP1");
     editor->releaseDatabase();
+
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.value(0).text.toStdString();
     store::Connection c(fx.dbPath());
-    EXPECT_EQ(store::readClasses(c)[0].code, "A");
+    EXPECT_DOUBLE_EQ(store::readTariffs(c).value(0).prix.value_or(0), 3.5);
+    EXPECT_EQ(store::readNations(c).value(0).sigle, "FR");
+    EXPECT_EQ(store::readClasses(c).value(0).sigle, "CP1");
+}
+
+TEST_F(TableEditor, RefusedValuesNameTheFieldAsTheRecordWindowDoesAndAreNotWritten)
+{
+    struct Case {
+        const char *item;
+        int column;
+        QString typed, message;
+    };
+    const Case cases[] = {
+        {"classes", 1, "TROP LONG",
+         "La rubrique \"Code_Classe\" accepte au plus 1 caractère;\n\rvous en avez saisi 9. Raccourcissez-la, s'il vous plaît."},
+        {"classes", 2, QString(41, 'X'),
+         "La rubrique \"Nom_Classe\" accepte au plus 40 caractères;\n\rvous en avez saisi 41. Raccourcissez-la, s'il vous plaît."},
+        {"pupils", 4, "32/13/2016",
+         "La date saisie dans la rubrique \"néle\" n'est pas valide: 32/13/2016\n\r"
+         "tapez-la sous la forme JJ/MM/AAAA (par exemple 03/05/2016)."},
+        {"schooltable", 9, "deux", "La rubrique \"sexe_dir\" attend un nombre entier: deux\n\rtapez-le en chiffres (par exemple 2)."},
+    };
+    editor->show();
+    for (const Case &c : cases) {
+        dialogs.shown.clear();
+        choose(c.item);
+        const QString before = editor->model()->data(editor->model()->index(0, c.column)).toString();
+        typeInCell(0, c.column, c.typed);
+        ASSERT_EQ(dialogs.shown.size(), 1) << c.item;
+        EXPECT_EQ(dialogs.shown[0].title, "Erreur dans les données");
+        EXPECT_EQ(dialogs.shown[0].text, c.message);
+        EXPECT_EQ(dialogs.shown[0].icon, Icon::Critical);
+        EXPECT_EQ(editor->model()->data(editor->model()->index(0, c.column)).toString(), before) << c.item;
+        EXPECT_FALSE(editor->model()->isDirty()) << c.item;
+    }
+}
+
+TEST_F(TableEditor, TheEmptyLastRowAddsARecordAndSuppressDeletesAChosenOne)
+{
+    editor->show();
+    QTableView *grid = editor->grid();
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Vertical).toString(), "*");
+    EXPECT_TRUE(editor->findChild<QLabel *>("modeemploi")->text().contains("touche Suppr"));
+
+    typeInCell(2, 2, "CE2");
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    typeInCell(2, 3, "CE2");
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    leaveRow(0);
+    {
+        store::Connection c(fx.dbPath());
+        const auto classes = store::readClasses(c);
+        ASSERT_EQ(classes.size(), 3);
+        EXPECT_EQ(classes[2].nom, "CE2");
+        EXPECT_EQ(classes[2].sigle, "CE2");
+    }
+
+    // The record selector chooses the row; Suppr deletes it after the question.
+    dialogs.answer(Answer::Yes);
+    grid->selectRow(2);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Suppression d'un enregistrement");
+    store::Connection c(fx.dbPath());
+    EXPECT_EQ(store::readClasses(c).size(), 2);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+}
+
+TEST_F(TableEditor, DeletingAValueThatPupilsUseSaysHowManyDo)
+{
+    editor->show();
+    const struct {
+        int row;
+        QString question;
+    } cases[] = {
+        {1, "Voulez-vous supprimer l'enregistrement n° 2\n\rde la table Classes ?\n\r\n\r"
+            "Attention: 3 élèves ont encore la valeur \"CE1\";\n\r"
+            "leurs fiches la garderont, mais elle ne sera plus dans la table."},
+        {0, "Voulez-vous supprimer l'enregistrement n° 1\n\rde la table Classes ?\n\r\n\r"
+            "Aucun élève n'a la valeur \"COURS PREPARATOIRE\"."},
+    };
+    for (const auto &c : cases) {
+        dialogs.answer(Answer::No);
+        editor->grid()->setCurrentIndex(editor->grid()->model()->index(c.row, 2));
+        editor->findChild<QAction *>("supprimer")->trigger();
+        EXPECT_EQ(dialogs.shown.last().text, c.question);
+    }
+    EXPECT_EQ(editor->model()->rowCount(), 2);
+}
+
+TEST_F(TableEditor, TheGridFitsTheWindowAndFollowsItsSize)
+{
+    {
+        store::Connection c(fx.dbPath());
+        for (int i = 0; i < 40; ++i)
+            store::insertRow(c, store::t::Eleves, {{"NOMS", QStringLiteral("NOM%1").arg(i)}});
+    }
+    editor->show();
+    choose("pupils");
+    QApplication::processEvents();
+    QTableView *grid = editor->grid();
+    QWidget *inside = editor->centralWidget();
+    auto fits = [&] {
+        EXPECT_TRUE(inside->rect().contains(grid->geometry())) << grid->geometry().height() << " in "
+                                                               << inside->rect().height();
+        QScrollBar *across = grid->horizontalScrollBar();
+        ASSERT_TRUE(across->isVisible());
+        EXPECT_GE(across->height(), across->sizeHint().height());
+        EXPECT_TRUE(grid->rect().contains(across->geometry()));
+        EXPECT_TRUE(grid->rect().contains(grid->verticalScrollBar()->geometry()));
+    };
+    fits();
+    const int height = grid->height();
+    editor->resize(editor->width() + 200, editor->height() + 150);
+    QApplication::processEvents();
+    fits();
+    EXPECT_EQ(grid->height(), height + 150);
 }
 
 TEST_F(TableEditor, DatesAreTypedTheFrenchWayAndStoredAsDates)

@@ -1,8 +1,13 @@
+#include "example_db.h"
 #include "store/readers.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "tables/identity.h"
 
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tivolan;
@@ -91,4 +96,47 @@ TEST(SchoolIdentity, ANewDatabaseGetsItsSchoolRecordAndNoDatabaseAsksNothing)
     EXPECT_EQ(s->id, 1);
     EXPECT_EQ(s->nom, "Ecole des Acacias");
     EXPECT_EQ(s->nomDirlo, "Paul LEBRUN");
+}
+
+TEST(SchoolIdentity, TheExampleDatabaseFitsTheSizesItIsTypedIn)
+{
+    QTemporaryDir dir;
+    example::writeDatabase(QStringLiteral(TIVOLAN_EXAMPLE_DATA), dir.path(), QDate(2026, 12, 15));
+    ASSERT_TRUE(QFile::rename(dir.filePath("Defbase.mdb"), dir.filePath("Mabase.mdb")));
+    auto schoolRow = [&] {
+        store::Connection c(dir.filePath("Mabase.mdb"));
+        QSqlQuery q = c.exec("SELECT * FROM Ecole");
+        QVariantMap row;
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                row[q.record().fieldName(i)] = q.value(i);
+        return row;
+    };
+
+    // Every text within the size of its field.
+    {
+        store::Connection c(dir.filePath("Mabase.mdb"));
+        for (const store::TableDef &table : store::schema()) {
+            QSqlQuery q = c.exec("SELECT * FROM " + store::quoted(table.name));
+            while (q.next())
+                for (int i = 0; i < table.fields.size(); ++i)
+                    if (table.fields[i].type == store::FieldType::Text)
+                        EXPECT_LE(q.value(i).toString().size(), table.fields[i].size)
+                            << table.name.toStdString() << "." << table.fields[i].name.toStdString() << ": "
+                            << q.value(i).toString().toStdString();
+        }
+    }
+    // The school's identity comes through its ten boxes, cancelled one by
+    // one, unchanged; the activity names fit their 23 characters.
+    const QVariantMap before = schoolRow();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_LE(before.value("DiversA").toString().size(), 23);
+    EXPECT_LE(before.value("DiversB").toString().size(), 23);
+    ScriptedDialogs d;
+    for (int i = 0; i < 10; ++i)
+        d.type(std::nullopt);
+    ASSERT_TRUE(tables::identifySchool(d, dir.path()));
+    const QVariantMap after = schoolRow();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        EXPECT_EQ(after.value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
 }
