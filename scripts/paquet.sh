@@ -62,7 +62,28 @@ verifier_dossier() {
 maison_vide() { mktemp -d "$TRAVAIL/maison.XXXXXX"; }
 lancer_dans() {
   local maison="$1"; shift
-  (cd "$maison" && env -u TIVOLAN_DOSSIER HOME="$maison" QT_QPA_PLATFORM=offscreen "$@")
+  (cd "$maison" && exec env -u TIVOLAN_DOSSIER HOME="$maison" QT_QPA_PLATFORM=offscreen "$@")
+}
+
+# Démarrage complet sans écran du programme $2 dans la maison vide $1 : la
+# fenêtre s'ouvre et, faute de base, le programme attend l'utilisateur devant
+# le message d'absence de données. Il doit préparer son dossier et être encore
+# en marche quelques secondes plus tard ; il est ensuite arrêté.
+demarrer_dans() {
+  local maison="$1" programme="$2" pid attente=0
+  # Le sous-shell devient le programme (exec) : $! est bien son numéro.
+  (cd "$maison" && exec env -u TIVOLAN_DOSSIER HOME="$maison" QT_QPA_PLATFORM=offscreen "$programme") &
+  pid=$!
+  until [ -e "$maison/TIVOLAN/FILLE.bmp" ] || [ "$attente" -ge 60 ]; do
+    sleep 0.5; attente=$((attente + 1))
+  done
+  sleep 3
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid" || true
+    echec "$programme s'est arrêté au démarrage"
+  fi
+  kill "$pid"
+  wait "$pid" || true
 }
 
 # Le programme décompressé : version, préparation seule, puis vrai démarrage.
@@ -74,13 +95,8 @@ maison="$(maison_vide)"
 lancer_dans "$maison" "$PROGRAMME" --preparer-seulement || echec "tivolan --preparer-seulement"
 verifier_dossier "$maison" "$LIVRE"
 
-# Démarrage complet sans écran : la fenêtre s'ouvre et le programme attend
-# l'utilisateur (pas de base : message d'absence de données). Il doit être
-# encore en marche au bout de quelques secondes, son dossier préparé.
 maison="$(maison_vide)"
-code=0
-lancer_dans "$maison" timeout 8 "$PROGRAMME" || code=$?
-[ "$code" -eq 124 ] || echec "le programme s'est arrêté au démarrage (code $code)"
+demarrer_dans "$maison" "$PROGRAMME"
 verifier_dossier "$maison" "$LIVRE"
 echo "Paquet décompressé : dossier du programme préparé."
 
@@ -98,9 +114,7 @@ fi
 [ "$(tivolan --version)" = "TIVOLAN version $VERSION" ] || echec "tivolan --version après installation"
 
 maison="$(maison_vide)"
-code=0
-lancer_dans "$maison" timeout 8 tivolan || code=$?
-[ "$code" -eq 124 ] || echec "le programme installé s'est arrêté au démarrage (code $code)"
+demarrer_dans "$maison" /usr/bin/tivolan
 verifier_dossier "$maison" /usr/share/tivolan
 # Les données de l'utilisateur : une base en service, une photo, un document.
 cp "$maison/TIVOLAN/Defbase.mdb" "$maison/TIVOLAN/Mabase.mdb"
