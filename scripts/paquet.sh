@@ -5,10 +5,11 @@
 # - le paquet décompressé dans un dossier vide (dpkg-deb -x) : lancé avec un
 #   dossier personnel vide (et ce dossier comme dossier courant), le programme
 #   prépare ~/TIVOLAN avec ses sous-dossiers, la base d'exemple et les images,
-#   qu'il prenne les fichiers livrés près de lui (et non dans /usr) ;
-# - en administrateur : « apt install ./tivolan_*.deb » donne un programme qui
-#   marche, et « apt remove » puis « apt purge » laissent intact le dossier
-#   de l'utilisateur et ses données.
+#   qu'il prend dans les fichiers livrés près de lui (et non dans /usr) ;
+# - en administrateur (ou avec sudo sans mot de passe), sur une machine où
+#   TIVOLAN n'est pas déjà installé : « apt install ./tivolan_*.deb » donne un
+#   programme qui marche, et « apt remove » (puis « apt purge ») laissent
+#   intacts le dossier de l'utilisateur et ses données.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/commun.sh"
 
@@ -101,15 +102,20 @@ verifier_dossier "$maison" "$LIVRE"
 echo "Paquet décompressé : dossier du programme préparé."
 
 # Installation et désinstallation par apt (machine d'intégration continue).
+SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Pas administrateur : l'installation par apt n'est pas essayée."
-  exit 0
+  if sudo -n true 2>/dev/null; then
+    SUDO="sudo"
+  else
+    echo "Pas administrateur : l'installation par apt n'est pas essayée."
+    exit 0
+  fi
 fi
 if dpkg-query -W -f='${Status}' tivolan 2>/dev/null | grep -q "install ok installed"; then
   echo "TIVOLAN est déjà installé sur cette machine : l'essai par apt n'est pas fait."
   exit 0
 fi
-(cd "$TIVOLAN_BUILD" && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$(basename "$PAQUET")")
+(cd "$TIVOLAN_BUILD" && $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$(basename "$PAQUET")")
 [ "$(command -v tivolan)" = /usr/bin/tivolan ] || echec "tivolan n'est pas installé dans /usr/bin"
 [ "$(tivolan --version)" = "TIVOLAN version $VERSION" ] || echec "tivolan --version après installation"
 
@@ -123,12 +129,12 @@ echo "document" > "$maison/TIVOLAN/DOCUMENTS/Document 1.rtf"
 empreintes() { (cd "$maison" && find TIVOLAN | sort && find TIVOLAN -type f -print0 | sort -z | xargs -0 sha256sum); }
 avant="$(empreintes)"
 
-DEBIAN_FRONTEND=noninteractive apt-get remove -y tivolan
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get remove -y tivolan
 [ ! -e /usr/bin/tivolan ] || echec "/usr/bin/tivolan est resté après apt remove"
 [ "$(empreintes)" = "$avant" ] || echec "apt remove a touché le dossier de l'utilisateur"
 # Sans fichier de configuration, apt remove a déjà tout effacé ; sinon, purge.
 if dpkg-query -W tivolan >/dev/null 2>&1; then
-  DEBIAN_FRONTEND=noninteractive apt-get purge -y tivolan
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get purge -y tivolan
   [ "$(empreintes)" = "$avant" ] || echec "apt purge a touché le dossier de l'utilisateur"
 fi
 echo "Installation et désinstallation par apt : dossier de l'utilisateur intact."
