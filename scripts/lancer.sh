@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installe ce qui manque, construit TIVOLAN, prépare le dossier du programme
-# et lance le programme dans ce dossier.
+# Installe ce qui manque, construit TIVOLAN, l'installe dans l'arbre de
+# construction (comme le ferait le paquet, sous un autre préfixe) et le lance
+# sur son dossier du programme, que le programme prépare lui-même.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/commun.sh"
 
@@ -8,25 +9,19 @@ DOSSIER="${TIVOLAN_DOSSIER:-$HOME/TIVOLAN}"
 
 installer_paquets
 construire -DTIVOLAN_TESTS=OFF -DTIVOLAN_BENCH=OFF
+INSTALLATION="$TIVOLAN_BUILD/installation"
+cmake --install "$TIVOLAN_BUILD" --prefix "$INSTALLATION" > /dev/null
+PROGRAMME="$INSTALLATION/bin/tivolan"
 
-# Le dossier du programme : préparé une fois, jamais écrasé. Une base
-# Mabase.mdb déjà présente n'est jamais touchée.
-EXEMPLE="$TIVOLAN_BUILD/example"
-mkdir -p "$DOSSIER/Database" "$DOSSIER/PHOTOS" "$DOSSIER/DOCUMENTS"
-copier_si_absent() { [ -e "$2" ] || cp "$1" "$2"; }
-if [ ! -e "$DOSSIER/Mabase.mdb" ]; then
-  copier_si_absent "$EXEMPLE/Defbase.mdb" "$DOSSIER/Defbase.mdb"
-fi
-copier_si_absent "$EXEMPLE/Defbase.mdb" "$DOSSIER/Database/Defbase.mdb"
-copier_si_absent "$EXEMPLE/GARCON.bmp" "$DOSSIER/GARCON.bmp"
-copier_si_absent "$EXEMPLE/FILLE.bmp" "$DOSSIER/FILLE.bmp"
-
-cd "$DOSSIER"
-echo "Dossier du programme : $DOSSIER"
+# Le programme crée le dossier et ses sous-dossiers, y copie la base
+# d'exemple et les images quand elles manquent, et n'écrase jamais rien :
+# une base Mabase.mdb déjà présente n'est jamais touchée.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  "$PROGRAMME" --dossier "$DOSSIER" --preparer-seulement
   echo "Aucun écran graphique n'est disponible (variable DISPLAY vide)."
   echo "Pour lancer TIVOLAN dans un écran virtuel :"
-  echo "  cd \"$DOSSIER\" && xvfb-run -a -s \"-screen 0 1280x1024x24\" \"$TIVOLAN_BUILD/src/app/tivolan\""
+  echo "  xvfb-run -a -s \"-screen 0 1280x1024x24\" \"$PROGRAMME\" --dossier \"$DOSSIER\""
   exit 1
 fi
-exec "$TIVOLAN_BUILD/src/app/tivolan"
+echo "Dossier du programme : $DOSSIER"
+exec "$PROGRAMME" --dossier "$DOSSIER"

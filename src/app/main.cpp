@@ -1,24 +1,87 @@
-// TIVOLAN: the program starts on the dashboard, in its own folder (the
-// current directory), where the database file Mabase.mdb lies.
+// TIVOLAN: the program starts on the dashboard, in its own folder, where the
+// database file Mabase.mdb lies. The folder is prepared first from the files
+// installed with the program (see `tivolan --help`).
 
+#include "command_line.h"
 #include "common/qtdialogs.h"
+#include "common/version.h"
 #include "dashboard/clock_setting.h"
 #include "instance_lock.h"
 #include "program.h"
+#include "program_folder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+
+void print(std::FILE *to, const QString &text) { std::fputs(text.toUtf8().constData(), to); }
+
+QString programFolder(const tivolan::app::CommandLine &line)
+{
+    return tivolan::app::chooseProgramFolder(line.folder, qEnvironmentVariable("TIVOLAN_DOSSIER"),
+                                             QDir::currentPath(), QDir::homePath());
+}
+
+tivolan::app::FolderPreparation prepare(const QString &folder)
+{
+    return tivolan::app::prepareProgramFolder(
+        folder, tivolan::app::installedDataFolder(QCoreApplication::applicationDirPath()));
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // The command line is read before any window system is needed, so that
+    // --help, --version and --preparer-seulement work without a screen.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const tivolan::app::CommandLine line = tivolan::app::parseCommandLine(arguments);
+    if (!line.error.isEmpty()) {
+        print(stderr, line.error + QStringLiteral("\nVoir « tivolan --help ».\n"));
+        return 2;
+    }
+    if (line.help) {
+        print(stdout, tivolan::app::helpText());
+        return 0;
+    }
+    if (line.version) {
+        print(stdout, tivolan::app::versionText());
+        return 0;
+    }
+
+    if (line.prepareOnly) {
+        QCoreApplication app(argc, argv);
+        const QString folder = programFolder(line);
+        const auto preparation = prepare(folder);
+        print(stdout, QStringLiteral("Dossier du programme : ") + QDir::toNativeSeparators(folder) + QLatin1Char('\n'));
+        for (const QString &problem : preparation.problems)
+            print(stderr, problem + QLatin1Char('\n'));
+        return preparation.problems.isEmpty() ? 0 : 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TIVOLAN"));
+    QApplication::setApplicationVersion(tivolan::programVersion());
+    QApplication::setDesktopFileName(QStringLiteral("org.example.tivolan"));
 
     tivolan::SystemClock clock;
     tivolan::QtDialogs dialogs;
+    const QString folder = programFolder(line);
+    const auto preparation = prepare(folder);
+    const QString problems = tivolan::app::preparationMessage(folder, preparation);
+    if (!problems.isEmpty())
+        dialogs.inform(tivolan::app::kPreparationTitle, problems, tivolan::Icon::Critical);
+    if (!preparation.usable)
+        return 1;
+    QDir::setCurrent(folder);
+
     tivolan::dashboard::TimedatectlSetter timeSetter;
-    const QString folder = QDir::currentPath();
     tivolan::InstanceLock lock;
     if (!lock.take(dialogs, folder))
         return 1;

@@ -1,6 +1,7 @@
 #include "about_window.h"
 
 #include "common/twips.h"
+#include "common/version.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -126,8 +127,9 @@ void showAbout(QWidget *parent)
 
     label(w, "Label1", QStringLiteral("     "), twipsRect(240, 3360, 5235, 300), 12);
     label(w, "Label2",
-          QStringLiteral("TIVOLAN\nGestion des élèves de l'école primaire\n"
-                         "Assistance : support@example.org"),
+          QStringLiteral("TIVOLAN version ") + programVersion() +
+              QStringLiteral("\nGestion des élèves de l'école primaire\n"
+                             "Assistance : support@example.org"),
           twipsRect(240, 3720, 5235, 1200), 12);
     label(w, "Label3",
           QStringLiteral("Service TIVOLAN - 12, allée des Écoliers\n99999 Villebelle\n"
