@@ -165,6 +165,7 @@ std::optional<QString> Program::chooseInListOnScreen(const QString &title, const
     box.setComboBoxEditable(false);
     box.setOkButtonText(QStringLiteral("OK"));
     box.setCancelButtonText(QStringLiteral("&Annuler"));
+    box.resize(std::max(box.sizeHint().width(), 480), box.sizeHint().height()); // the whole title shows
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();

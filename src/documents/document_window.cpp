@@ -19,6 +19,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -243,6 +244,11 @@ void DocumentWindow::previewText()
     if (QToolBar *toolbar = dialog.findChild<QToolBar *>()) {
         toolbar->addSeparator();
         toolbar->addAction(footer);
+    }
+    // Room for a whole page and for every tool, the footer's included.
+    if (const QScreen *screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        dialog.resize(std::min(1150, room.width() * 9 / 10), room.height() * 9 / 10);
     }
     connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&raw, &title, footer](QPrinter *p) {
         paintDocument(*p, raw, PageOptions{footer->isChecked(), title});

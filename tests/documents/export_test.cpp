@@ -321,6 +321,19 @@ TEST_F(ExportTest, FormFeedsStartNewPagesInPreviewPrintAndPdf)
     EXPECT_EQ(footerLine(QString(40, 'T'), 1, 3, 30), QString(18, 'T') + "  page 1 / 3");
 }
 
+TEST_F(ExportTest, AnExportThatCannotBeWrittenSaysSo)
+{
+    QFile blocker(db.path("DOCUMENTS"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    window.ShowDocument(QStringLiteral("abc"));
+    item("exportpdf")->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Exportation impossible");
+    EXPECT_EQ(dialogs.shown[0].icon, Icon::Critical);
+    EXPECT_EQ(window.text(), "abc");
+}
+
 TEST_F(ExportTest, CsvOfAClassListHoldsItsRowsWhole)
 {
     store::Pupil tricky;
