@@ -469,6 +469,12 @@ TEST_F(ExportTest, CertificatesOfAWholeClassOnePerPage)
     // Cancelling the choice does nothing.
     ASSERT_FALSE(runClassCertificates(ctx, [](auto &&...) { return std::nullopt; }));
     EXPECT_EQ(sink.documents.size(), 4);
+
+    // Without the school's fax no certificate can be made: the usual message, no document.
+    store::Connection(db.dbPath()).exec(QStringLiteral("UPDATE Ecole SET FAX = NULL"));
+    ASSERT_FALSE(runClassCertificates(ctx, choose));
+    EXPECT_EQ(sink.documents.size(), 4);
+    EXPECT_EQ(dialogs.shown.last().title, "Impossible d'éditer ce document");
 }
 
 #ifdef Q_OS_UNIX
