@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "agenda/agendawindow.h"
+#include "documents/certificate_batch.h"
 #include "documents/criterion_command.h"
 #include "documents/electoral_list.h"
 #include "documents/pupil_documents.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include "documents/reference_listings.h"
 #include "documents/school_lists.h"
 #include "documents/statistics.h"
@@ -21,6 +23,9 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
     : dialogs_(dialogs), clock_(clock), folder_(std::move(folder))
 {
     chooseFormerFolder_ = chooseFormerFolder ? std::move(chooseFormerFolder) : [this] { return chooseFormerFolderOnScreen(); };
+    chooseInList_ = [this](const QString &title, const QString &prompt, const QStringList &items) {
+        return chooseInListOnScreen(title, prompt, items);
+    };
     // The document and progress windows exist once, then are shown and hidden.
     superdoc_ = std::make_unique<documents::DocumentWindow>(
         dialogs_, folder_,
@@ -155,7 +160,27 @@ QHash<QString, std::function<void()>> Program::documentCommands()
     };
     out.insert(QStringLiteral("listetotaleresto"), canteen);
     out.insert(QStringLiteral("listetous"), canteen);
+    out.insert(QStringLiteral("certificatsclasse"), [this] {
+        auto ctx = context();
+        documents::runClassCertificates(ctx, chooseInList_);
+    });
     return out;
+}
+
+std::optional<QString> Program::chooseInListOnScreen(const QString &title, const QString &prompt,
+                                                    const QStringList &items)
+{
+    QInputDialog box(accueil_.get());
+    box.setWindowTitle(title);
+    box.setLabelText(QString(prompt).replace(LFCR, LF));
+    box.setComboBoxItems(items);
+    box.setComboBoxEditable(false);
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("&Annuler"));
+    box.resize(std::max(box.sizeHint().width(), 480), box.sizeHint().height()); // the whole title shows
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
 }
 
 QString Program::chooseFormerFolderOnScreen()

@@ -45,7 +45,10 @@ private:
     void releaseDatabase();
     bool importFormerFiles();
     QString chooseFormerFolderOnScreen();
+    std::optional<QString> chooseInListOnScreen(const QString &title, const QString &prompt, const QStringList &items);
     std::function<QString()> chooseFormerFolder_;
+    // Chooses one item of a list (the class of the certificates in batches).
+    std::function<std::optional<QString>(const QString &, const QString &, const QStringList &)> chooseInList_;
 
     Dialogs &dialogs_;
     const Clock &clock_;

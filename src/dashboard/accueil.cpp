@@ -273,6 +273,8 @@ void Accueil::buildMenus()
     QMenu *classe = menu("classe", QStringLiteral("&CLASSES"));
     item(classe, "determination", QStringLiteral("&Détermination des classes"), editor(1, "Modifications CLASSES", "Voulez-vous modifier la\ncomposition des classes ?", store::t::Classes));
     item(classe, "listclas", QStringLiteral("&Liste des classes"), document("listclas"));
+    item(classe, "certificatsclasse", QStringLiteral("Certificats de scolarité d'une classe &entière"),
+         document("certificatsclasse"));
     item(classe, "passage", QStringLiteral("&Passages - Changements  de classe - Orientation des élèves"),
          [this] { services_.dialogs.inform(kPassageTitle, passageText()); });
 

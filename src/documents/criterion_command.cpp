@@ -106,14 +106,17 @@ CriterionEntry readCriterionEntry(const store::Connection &conn, int seliste, co
 
 std::optional<QString> buildCriterionDocument(const store::Connection &conn, const CriterionSelection &selection,
                                               const QString &anneeScolaire, const QDate &today,
-                                              const PupilProgress &progress)
+                                              const PupilProgress &progress, DocumentRows *rows)
 {
     const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
     const QList<store::Pupil> pupils = store::readPupilsWhere(conn, pupilFieldOf(selection.seliste), selection.value);
     if (pupils.isEmpty())
         return std::nullopt;
     const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
-    return composeCriterionList(selection, pupils, ReferenceCodes(lookups), frame, today, progress);
+    const ReferenceCodes codes(lookups);
+    if (rows)
+        *rows = criterionRows(selection.seliste, pupils, codes);
+    return composeCriterionList(selection, pupils, codes, frame, today, progress);
 }
 
 CriterionResult runCriterionList(CommandContext &ctx, int seliste, const CriterionPick &pick)
@@ -138,15 +141,18 @@ CriterionResult runCriterionList(CommandContext &ctx, int seliste, const Criteri
 
         // A code that designates no entry selects no pupil.
         std::optional<QString> text;
+        DocumentRows rows;
         if (entry.found)
             text = buildCriterionDocument(conn, selection, ctx.anneeScolaire, ctx.clock.today(),
-                                          [&ctx](int done, int total) { ctx.progress.setProgress(done * 100.0 / total); });
+                                          [&ctx](int done, int total) { ctx.progress.setProgress(done * 100.0 / total); },
+                                          &rows);
         if (!text) {
             fail(ctx);
             return result;
         }
         ctx.progress.hideProgress();
         ctx.sink.ShowDocument(*text);
+        ctx.sink.setDocumentRows(rows);
         result.shown = true;
     } catch (const store::StoreError &) {
         fail(ctx);

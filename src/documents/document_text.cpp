@@ -3,10 +3,20 @@
 #include "common/cp1252.h"
 #include "common/dialogs.h"
 
+#include "common/file_seam.h"
+#include "common/safe_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include "common/safe_file.h"
+#include <algorithm>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tivolan::documents {
 
@@ -19,6 +29,61 @@ QString unwritable(const QString &what, const QString &path)
                       QStringLiteral("et que vous avez le droit d'y écrire."), QString(),
                       QStringLiteral("Le texte n'a pas été enregistré; il reste affiché.")});
 }
+
+#ifdef Q_OS_UNIX
+// True when the folder of `path` takes no new file: the safe writer's work
+// file cannot be created beside the document.
+bool folderRefusesNewFiles(const QString &path)
+{
+    const QByteArray work = QFile::encodeName(workFileFor(path));
+    const int fd = ::open(work.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(work.constData());
+        return false;
+    }
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// Writes the bytes into the existing document file itself, never through a
+// link, every write and the flush checked. Only for a folder that lets its
+// files be written but refuses new ones; the file chosen for a save is one
+// of fewer than 5 bytes, so nothing of value is lost if this fails midway.
+FileFailure overwriteInPlace(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fileErrorReason(errno);
+    auto failed = [fd](int error) {
+        ::close(fd);
+        return fileErrorReason(error);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return failed(errno);
+    if (!S_ISREG(st.st_mode))
+        return failed(EACCES);
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const qint64 chunk = std::min<qint64>(left, 1 << 20);
+        if (!seam::mayWrite(chunk))
+            return failed(ENOSPC);
+        const ssize_t n = ::write(fd, data, size_t(chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failed(n < 0 ? errno : ENOSPC);
+        data += n;
+        left -= n;
+    }
+    if (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0)
+        return failed(errno);
+    if (::close(fd) != 0)
+        return fileErrorReason(errno);
+    return std::nullopt;
+}
+#endif
 
 } // namespace
 
@@ -72,7 +137,15 @@ std::optional<QString> chooseDocumentFile(const QString &programFolder, QString 
 bool writeDocumentFile(const QString &path, const QString &text, QString &error)
 {
     // Whole or not at all, never through a link planted under the document's name.
-    if (writeFileSafely(path, encodeCp1252(text) + "\r\n")) {
+    const QByteArray bytes = encodeCp1252(text) + "\r\n";
+    FileFailure failure = writeFileSafely(path, bytes);
+#ifdef Q_OS_UNIX
+    // A folder that refuses the work file may still let its own files be
+    // written: the chosen (nearly empty) file then takes the text directly.
+    if (failure && folderRefusesNewFiles(path))
+        failure = overwriteInPlace(path, bytes);
+#endif
+    if (failure) {
         error = unwritable(QStringLiteral("Le fichier du document n'a pas pu être écrit:"), path);
         return false;
     }
@@ -112,6 +185,30 @@ QString printMessage()
 {
     return QStringLiteral(" Le texte a été transmis à l'imprimante") + CR + QStringLiteral("connectée à votre ordinateur...")
            + CR + QStringLiteral("(imprimante par défaut)") + CR + LF + CR + LF;
+}
+
+QString noPrinterMessage()
+{
+    return joinLines({QStringLiteral("Aucune imprimante n'est installée sur cet ordinateur:"),
+                      QStringLiteral("le texte n'a pas été imprimé."), QString(),
+                      QStringLiteral("Vous pouvez l'exporter en PDF (menu « Aperçu et exports »,"),
+                      QStringLiteral("« Exporter en PDF ») puis imprimer le fichier sur un"),
+                      QStringLiteral("autre ordinateur ou l'envoyer par courrier électronique.")});
+}
+
+QString printFailedMessage()
+{
+    return joinLines({QStringLiteral("L'imprimante n'a pas accepté le document:"),
+                      QStringLiteral("le texte n'a pas été imprimé."), QString(),
+                      QStringLiteral("Vérifiez que l'imprimante est allumée et reliée à"),
+                      QStringLiteral("l'ordinateur, ou exportez le texte en PDF"),
+                      QStringLiteral("(menu « Aperçu et exports », « Exporter en PDF »).")});
+}
+
+QString openFolderFailedMessage(const QString &folder)
+{
+    return joinLines({QStringLiteral("Le dossier des documents n'a pas pu être ouvert:"), QDir::toNativeSeparators(folder),
+                      QString(), QStringLiteral("Vous pouvez l'ouvrir vous-même avec le gestionnaire de fichiers.")});
 }
 
 } // namespace tivolan::documents

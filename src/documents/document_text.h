@@ -40,4 +40,14 @@ QString clipboardFailureMessage();
 QString savedMessage(const QString &path);
 QString printMessage();
 
+// Printing that did not happen: no printer installed, or a printer that
+// did not take the job.
+inline const QString kNoPrinterTitle = QStringLiteral("Aucune imprimante");
+QString noPrinterMessage();
+inline const QString kPrintFailedTitle = QStringLiteral("Impression impossible");
+QString printFailedMessage();
+
+inline const QString kOpenFolderTitle = QStringLiteral("Dossier DOCUMENTS");
+QString openFolderFailedMessage(const QString &folder);
+
 } // namespace tivolan::documents

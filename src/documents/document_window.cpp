@@ -1,17 +1,27 @@
 #include "document_window.h"
 
+#include "document_pages.h"
 #include "document_text.h"
+
+#include "common/safe_file.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tivolan::documents {
@@ -35,27 +45,18 @@ QAction *menuItem(QMenuBar *bar, const char *name, const QString &caption)
     return a;
 }
 
-// Draws the lines from the top of the page, starting a new page whenever
-// the next line would not fit. Lines are neither wrapped nor numbered.
-void printOn(QPrinter &printer, const QStringList &lines)
+QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    painter.setFont(documentFont(10, false));
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int pageHeight = painter.device()->height();
-    int y = metrics.ascent();
-    for (const QString &line : lines) {
-        if (y + metrics.descent() > pageHeight && y > metrics.ascent()) {
-            if (!printer.newPage())
-                break;
-            y = metrics.ascent();
-        }
-        painter.drawText(0, y, line);
-        y += metrics.lineSpacing();
-    }
-    painter.end();
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+// The name a print job carries in the printer's queue.
+QString jobName(const QString &raw)
+{
+    const QString title = documentTitle(raw);
+    return title.isEmpty() ? QStringLiteral("Document TIVOLAN") : title;
 }
 
 } // namespace
@@ -94,6 +95,14 @@ DocumentWindow::DocumentWindow(Dialogs &dialogs, QString programFolder, Hooks ho
     QAction *effacer = menuItem(bar, "effacer", QStringLiteral("E&ffacer le texte"));
     regfic_ = menuItem(bar, "regfic", QStringLiteral("&Enregistrer"));
     QAction *imprimer = menuItem(bar, "imprimer", QStringLiteral("&Imprimer"));
+    QMenu *exports = bar->addMenu(QStringLiteral("&Aperçu et exports"));
+    exports->setObjectName(QStringLiteral("exports"));
+    QAction *apercu = menuItem(exports, "apercu", QStringLiteral("Aperçu avant &impression…"));
+    QAction *exportPdfItem = menuItem(exports, "exportpdf", QStringLiteral("Exporter en &PDF"));
+    exportCsv_ = menuItem(exports, "exportcsv", QStringLiteral("Exporter vers un &tableur (CSV)"));
+    exportCsv_->setEnabled(false);
+    exports->addSeparator();
+    QAction *openFolder = menuItem(exports, "ouvrirdocuments", QStringLiteral("Ouvrir le dossier &DOCUMENTS"));
     QAction *backhome = menuItem(bar, "backhome", QStringLiteral("&Retour au Tableau de bord"));
     QAction *helpaide = menuItem(bar, "helpaide", QStringLiteral("?"));
     helpaide->setShortcut(QKeySequence(Qt::Key_F1));
@@ -106,6 +115,10 @@ DocumentWindow::DocumentWindow(Dialogs &dialogs, QString programFolder, Hooks ho
     connect(regfic_, &QAction::triggered, this, &DocumentWindow::saveText);
     connect(imprimer, &QAction::triggered, this, &DocumentWindow::printText);
     connect(backhome, &QAction::triggered, this, &DocumentWindow::goBack);
+    connect(apercu, &QAction::triggered, this, &DocumentWindow::previewText);
+    connect(exportPdfItem, &QAction::triggered, this, &DocumentWindow::exportPdf);
+    connect(exportCsv_, &QAction::triggered, this, &DocumentWindow::exportCsv);
+    connect(openFolder, &QAction::triggered, this, &DocumentWindow::openDocumentsFolder);
     connect(helpaide, &QAction::triggered, this, [this] {
         if (hooks_.help)
             hooks_.help();
@@ -130,6 +143,8 @@ QString DocumentWindow::text() const
 void DocumentWindow::ShowDocument(const QString &text)
 {
     setRaw(text);
+    rows_ = {};
+    exportCsv_->setEnabled(false);
     editeur_->setEnabled(true);
     regfic_->setEnabled(true);
     show();
@@ -146,7 +161,19 @@ void DocumentWindow::copyText()
     editeur_->setEnabled(false);
 }
 
-void DocumentWindow::clearText() { setRaw(QString()); }
+void DocumentWindow::setDocumentRows(const DocumentRows &rows)
+{
+    rows_ = rows;
+    exportCsv_->setEnabled(!rows_.isEmpty());
+}
+
+void DocumentWindow::clearText()
+{
+    setRaw(QString());
+    // The rows went with the text they stood behind.
+    rows_ = {};
+    exportCsv_->setEnabled(false);
+}
 
 void DocumentWindow::saveText()
 {
@@ -179,13 +206,108 @@ void DocumentWindow::saveText()
 
 void DocumentWindow::printText()
 {
-    // Each step that fails is skipped; the message follows in every case.
     std::unique_ptr<QPrinter> printer = hooks_.printer ? hooks_.printer() : defaultPrinter();
-    if (printer) {
-        printer->setCopyCount(1);
-        printOn(*printer, printLines(text()));
+    if (!printer) {
+        // Nothing was printed: saying the text went to the printer would be false.
+        dialogs_.inform(kNoPrinterTitle, noPrinterMessage(), Icon::Critical);
+        return;
+    }
+    const QString raw = text();
+    printer->setCopyCount(1);
+    printer->setDocName(jobName(raw));
+    if (!paintDocument(*printer, raw) || printer->printerState() == QPrinter::Error) {
+        dialogs_.inform(kPrintFailedTitle, printFailedMessage(), Icon::Critical);
+        return;
     }
     dialogs_.inform(kPrintTitle, printMessage(), Icon::Information);
+}
+
+void DocumentWindow::previewText()
+{
+    const QString raw = text();
+    const QString title = documentTitle(raw);
+    std::unique_ptr<QPrinter> printer = hooks_.printer ? hooks_.printer() : defaultPrinter();
+    if (!printer) {
+        // No printer: the pages are shown all the same, on A4.
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+    }
+    printer->setDocName(jobName(raw));
+
+    QPrintPreviewDialog dialog(printer.get(), this);
+    dialog.setObjectName(QStringLiteral("apercuimpression"));
+    dialog.setWindowTitle(QStringLiteral("Aperçu avant impression - ") + jobName(raw));
+    auto *footer = new QAction(QStringLiteral("Pied de page: titre et « page n / N »"), &dialog);
+    footer->setObjectName(QStringLiteral("piedpage"));
+    footer->setCheckable(true);
+    if (QToolBar *toolbar = dialog.findChild<QToolBar *>()) {
+        toolbar->addSeparator();
+        toolbar->addAction(footer);
+    }
+    // Room for a whole page and for every tool, the footer's included.
+    if (const QScreen *screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        dialog.resize(std::min(1150, room.width() * 9 / 10), room.height() * 9 / 10);
+    }
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&raw, &title, footer](QPrinter *p) {
+        paintDocument(*p, raw, PageOptions{footer->isChecked(), title});
+    });
+    connect(footer, &QAction::toggled, &dialog, [&dialog] {
+        if (auto *pages = dialog.findChild<QPrintPreviewWidget *>())
+            pages->updatePreview();
+    });
+    if (hooks_.runPreview)
+        hooks_.runPreview(dialog);
+    else
+        dialog.exec();
+}
+
+void DocumentWindow::exportPdf()
+{
+    const QString raw = text();
+    QString error;
+    const std::optional<QString> path = freeExportName(folder_, QStringLiteral("Document"), QStringLiteral("pdf"), error);
+    if (!path) {
+        dialogs_.inform(kExportFailedTitle, error, Icon::Critical);
+        return;
+    }
+    if (const FileFailure failure = writeFileSafely(*path, pdfBytes(raw, jobName(raw)))) {
+        dialogs_.inform(kExportFailedTitle, exportFailedText(*path, *failure), Icon::Critical);
+        return;
+    }
+    if (dialogs_.ask(kPdfTitle, pdfDoneText(*path), Buttons::YesNo, Icon::Information) == Answer::Yes)
+        openDocumentsFolder();
+}
+
+void DocumentWindow::exportCsv()
+{
+    if (rows_.isEmpty()) {
+        dialogs_.inform(kCsvTitle, noRowsText(), Icon::Information);
+        return;
+    }
+    QString error;
+    const std::optional<QString> path = freeExportName(folder_, QStringLiteral("Liste"), QStringLiteral("csv"), error);
+    if (!path) {
+        dialogs_.inform(kExportFailedTitle, error, Icon::Critical);
+        return;
+    }
+    if (const FileFailure failure = writeFileSafely(*path, csvBytes(rows_))) {
+        dialogs_.inform(kExportFailedTitle, exportFailedText(*path, *failure), Icon::Critical);
+        return;
+    }
+    if (dialogs_.ask(kCsvTitle, csvDoneText(*path), Buttons::YesNo, Icon::Information) == Answer::Yes)
+        openDocumentsFolder();
+}
+
+void DocumentWindow::openDocumentsFolder()
+{
+    const QString folder = QDir(folder_).filePath(QStringLiteral("DOCUMENTS"));
+    QDir(folder_).mkpath(QStringLiteral("DOCUMENTS"));
+    const bool opened = hooks_.openFolder ? hooks_.openFolder(folder)
+                                          : QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!opened)
+        dialogs_.inform(kOpenFolderTitle, openFolderFailedMessage(folder), Icon::Critical);
 }
 
 void DocumentWindow::goBack()

@@ -1,6 +1,8 @@
 #pragma once
 // The document window `superdoc`: shows the text a producer hands over and
-// lets the user copy, clear, save, print it and go back to the dashboard.
+// lets the user copy, clear, save, print it and go back to the dashboard;
+// beside those, a menu to preview the pages, export the text as a PDF file
+// and a list's rows as a CSV file into DOCUMENTS, and open that folder.
 // Created once, then only shown and hidden.
 
 #include "common/dialogs.h"
@@ -11,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QPlainTextEdit;
 class QPrinter;
 
@@ -26,12 +29,18 @@ public:
         std::function<void()> showDashboard; // "Retour au Tableau de bord"
         std::function<void()> help;          // "?" and F1; the item is disabled without it
         PrinterFactory printer;              // empty: the system's default printer
+        // Runs the print preview dialog; empty: shown modally.
+        std::function<void(QDialog &preview)> runPreview;
+        // Opens a folder in the desktop's file manager (false when it could
+        // not); empty: the desktop's own.
+        std::function<bool(const QString &folder)> openFolder;
     };
 
     DocumentWindow(Dialogs &dialogs, QString programFolder, Hooks hooks = {}, QWidget *parent = nullptr);
     ~DocumentWindow() override;
 
     void ShowDocument(const QString &text) override;
+    void setDocumentRows(const DocumentRows &rows) override;
 
     // The text the menu items act on. As long as the user has not edited the
     // box, it is the text exactly as handed over (its CR and LF untouched);
@@ -45,6 +54,12 @@ public:
     void printText();
     void goBack();
 
+    // The menu "Aperçu et exports".
+    void previewText();
+    void exportPdf();
+    void exportCsv();
+    void openDocumentsFolder();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -55,9 +70,11 @@ private:
     QString folder_;
     Hooks hooks_;
     QString raw_;
+    DocumentRows rows_;
     QPlainTextEdit *box_ = nullptr;
     QAction *editeur_ = nullptr;
     QAction *regfic_ = nullptr;
+    QAction *exportCsv_ = nullptr;
 };
 
 // The system's default printer, or nothing when none is installed.

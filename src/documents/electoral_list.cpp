@@ -145,7 +145,8 @@ QString composeElectoralList(const QList<ElectoralFamily> &families, const Schoo
 }
 
 std::optional<QString> buildElectoralDocument(const store::Connection &conn, const QString &anneeScolaire,
-                                              const QDate &today, const ElectoralProgress &progress)
+                                              const QDate &today, const ElectoralProgress &progress,
+                                              DocumentRows *rows)
 {
     const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
     const QList<store::Pupil> pupils = store::readPupilsByName(conn);
@@ -153,6 +154,8 @@ std::optional<QString> buildElectoralDocument(const store::Connection &conn, con
         return std::nullopt;
     const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
     const QList<ElectoralFamily> families = buildElectoralFamilies(pupils, ReferenceCodes(lookups), progress);
+    if (rows)
+        *rows = electoralRows(families, pupils);
     return composeElectoralList(families, frame, today);
 }
 
@@ -165,10 +168,11 @@ bool runElectoralList(CommandContext &ctx)
         ctx.hideDashboard();
     ctx.progress.showProgress();
     std::optional<QString> text;
+    DocumentRows rows;
     try {
         const store::Connection conn(databasePath(ctx.folder));
         text = buildElectoralDocument(conn, ctx.anneeScolaire, ctx.clock.today(),
-                                      [&ctx](double percent) { ctx.progress.setProgress(percent); });
+                                      [&ctx](double percent) { ctx.progress.setProgress(percent); }, &rows);
     } catch (const std::exception &) {
         text.reset();
     }
@@ -180,6 +184,7 @@ bool runElectoralList(CommandContext &ctx)
     // window never shows a half-built list.
     ctx.progress.hideProgress();
     ctx.sink.ShowDocument(*text);
+    ctx.sink.setDocumentRows(rows);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "reference_listings.h"
 
+#include "export.h"
+
 #include "common/dialogs.h"
 #include "common/paths.h"
 #include "store/readers.h"
@@ -25,8 +27,8 @@ QString titleBlock(int indent, const QString &title)
 
 // Opens the database, reads the table, composes and hands over; the
 // "Manque de données" message when anything fails or the table is empty.
-template<typename Read, typename Compose>
-bool runListing(CommandContext &ctx, const QString &firstLine, Read read, Compose compose)
+template<typename Read, typename Compose, typename Rows>
+bool runListing(CommandContext &ctx, const QString &firstLine, Read read, Compose compose, Rows toRows)
 {
     try {
         const store::Connection conn(databasePath(ctx.folder));
@@ -34,6 +36,7 @@ bool runListing(CommandContext &ctx, const QString &firstLine, Read read, Compos
         const auto rows = read(conn);
         if (!rows.isEmpty()) {
             ctx.sink.ShowDocument(compose(rows, frame, ctx.clock.today()));
+            ctx.sink.setDocumentRows(toRows(rows));
             return true;
         }
     } catch (const std::runtime_error &) {
@@ -95,17 +98,18 @@ QString composeClassListing(const QList<store::ClassRow> &rows, const SchoolFram
 
 bool runNationalityListing(CommandContext &ctx)
 {
-    return runListing(ctx, QStringLiteral("Pas de nationalité définie"), &store::readNations, &composeNationalityListing);
+    return runListing(ctx, QStringLiteral("Pas de nationalité définie"), &store::readNations, &composeNationalityListing,
+                      &nationalityRows);
 }
 
 bool runTariffListing(CommandContext &ctx)
 {
-    return runListing(ctx, QStringLiteral("Pas de tarif défini"), &store::readTariffs, &composeTariffListing);
+    return runListing(ctx, QStringLiteral("Pas de tarif défini"), &store::readTariffs, &composeTariffListing, &tariffRows);
 }
 
 bool runClassListing(CommandContext &ctx)
 {
-    return runListing(ctx, QStringLiteral("Pas de classe créée"), &store::readClasses, &composeClassListing);
+    return runListing(ctx, QStringLiteral("Pas de classe créée"), &store::readClasses, &composeClassListing, &classRows);
 }
 
 } // namespace tivolan::documents

@@ -1,6 +1,7 @@
 #include "school_lists.h"
 
 #include "criterion_command.h"
+#include "export.h"
 
 #include "common/dialogs.h"
 #include "common/paths.h"
@@ -84,7 +85,7 @@ using RegisterComposer = QString (*)(const QList<store::Pupil> &, const PupilCod
 
 // Both registers: dashboard hidden and progress shown first, every pupil in
 // alphabetical order, "Absence de données" on any failure.
-bool runRegister(CommandContext &ctx, RegisterComposer compose)
+bool runRegister(CommandContext &ctx, RegisterComposer compose, bool withAddresses)
 {
     if (ctx.hideDashboard)
         ctx.hideDashboard();
@@ -95,9 +96,11 @@ bool runRegister(CommandContext &ctx, RegisterComposer compose)
         const QList<store::Pupil> pupils = store::readPupilsByName(conn);
         if (!pupils.isEmpty()) {
             const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
-            const QString text = compose(pupils, ReferenceCodes(lookups), frame, ctx.clock.today(), barOf(ctx));
+            const ReferenceCodes codes(lookups);
+            const QString text = compose(pupils, codes, frame, ctx.clock.today(), barOf(ctx));
             ctx.progress.hideProgress();
             ctx.sink.ShowDocument(text);
+            ctx.sink.setDocumentRows(registerRows(pupils, codes, withAddresses));
             return true;
         }
     } catch (const std::runtime_error &) {
@@ -213,11 +216,11 @@ std::optional<QString> birthYearFromAnswer(const QString &answer)
     return (a.toInt() > 80 ? QStringLiteral("19") : QStringLiteral("20")) + a;
 }
 
-bool runAlphabeticalRegister(CommandContext &ctx) { return runRegister(ctx, &composeAlphabeticalRegister); }
+bool runAlphabeticalRegister(CommandContext &ctx) { return runRegister(ctx, &composeAlphabeticalRegister, false); }
 
 // The entries are composed in memory and the whole text handed over once;
 // the window ends up with the same text as if each entry were appended.
-bool runAddressRegister(CommandContext &ctx) { return runRegister(ctx, &composeAddressRegister); }
+bool runAddressRegister(CommandContext &ctx) { return runRegister(ctx, &composeAddressRegister, true); }
 
 bool runCanteenList(CommandContext &ctx, int seliste)
 {
@@ -229,12 +232,14 @@ bool runCanteenList(CommandContext &ctx, int seliste)
         const QList<store::Pupil> pupils = readCanteenPupils(conn, notEating);
         if (!pupils.isEmpty()) {
             const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
-            const QString text = composeCanteenList(pupils, ReferenceCodes(lookups), frame, ctx.clock.today(),
-                                                    seliste == kind::Appel, barOf(ctx));
+            const ReferenceCodes codes(lookups);
+            const QString text =
+                composeCanteenList(pupils, codes, frame, ctx.clock.today(), seliste == kind::Appel, barOf(ctx));
             ctx.progress.hideProgress();
             if (ctx.hideDashboard)
                 ctx.hideDashboard();
             ctx.sink.ShowDocument(text);
+            ctx.sink.setDocumentRows(canteenRows(pupils, codes, seliste == kind::Appel));
             return true;
         }
     } catch (const std::runtime_error &) {
@@ -263,10 +268,11 @@ bool runBirthYearList(CommandContext &ctx)
         if (!pupils.isEmpty()) {
             const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
             const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
-            const QString text =
-                composeBirthYearList(*year, pupils, ReferenceCodes(lookups), frame, ctx.clock.today(), barOf(ctx));
+            const ReferenceCodes codes(lookups);
+            const QString text = composeBirthYearList(*year, pupils, codes, frame, ctx.clock.today(), barOf(ctx));
             ctx.progress.hideProgress();
             ctx.sink.ShowDocument(text);
+            ctx.sink.setDocumentRows(birthYearRows(pupils, codes));
             return true;
         }
     } catch (const std::runtime_error &) {

@@ -4,6 +4,7 @@
 
 #include "common/clock.h"
 #include "common/dialogs.h"
+#include "export.h"
 
 #include <QString>
 #include <functional>
@@ -15,6 +16,9 @@ public:
     virtual ~DocumentSink() = default;
     // Replaces the document window's text, enables copy and save, shows the window.
     virtual void ShowDocument(const QString &text) = 0;
+    // The rows the document just handed over was composed from, for the
+    // spreadsheet export. A hand-over without them has none.
+    virtual void setDocumentRows(const DocumentRows &rows) { Q_UNUSED(rows); }
 };
 
 class ProgressSink {

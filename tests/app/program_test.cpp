@@ -67,6 +67,7 @@ TEST_F(ProgramTest, AClassListHidesTheDashboardUntilTheUserGoesBack)
     EXPECT_TRUE(documentText().contains("MARTIN"));
     EXPECT_FALSE(documentText().contains("BERNARD"));
     EXPECT_EQ(program->dashboard().genreliste(), "DE LA CLASSE DE ");
+    EXPECT_TRUE(program->documentWindow().findChild<QAction *>("exportcsv")->isEnabled()) << "the list's rows came along";
 
     program->documentWindow().findChild<QAction *>("backhome")->trigger();
     EXPECT_TRUE(program->dashboard().isVisible());
@@ -96,7 +97,8 @@ TEST_F(ProgramTest, AFruitlessSearchBringsTheDashboardBack)
 TEST_F(ProgramTest, MenuDocumentsReachTheDocumentWindow)
 {
     for (const char *name : {"alphabetotal", "adresses", "naissance", "listetotaleresto", "listetous", "sections",
-                             "listclas", "nationsdefinies", "listarifs", "listarifcantine", "elections", "enquete"})
+                             "listclas", "nationsdefinies", "listarifs", "listarifcantine", "elections", "enquete",
+                             "certificatsclasse"})
         EXPECT_TRUE(program->dashboard().findChild<QAction *>(name)->isEnabled()) << name;
 
     program->dashboard().findChild<QAction *>("alphabetotal")->trigger();

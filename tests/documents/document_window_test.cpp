@@ -203,7 +203,7 @@ TEST_F(DocumentWindowTest, EditedBoxIsWhatMenuItemsUse)
     EXPECT_EQ(readFile(docPath(1)), QByteArray("abc\r\n\r\ndefg\r\n"));
 }
 
-TEST_F(DocumentWindowTest, PrintGoesToTheInjectedPrinterAndAlwaysReports)
+TEST_F(DocumentWindowTest, PrintGoesToTheInjectedPrinterAndReportsWhatHappened)
 {
     window.ShowDocument("");
     item("imprimer")->trigger();
@@ -227,10 +227,16 @@ TEST_F(DocumentWindowTest, PrintGoesToTheInjectedPrinterAndAlwaysReports)
     const QByteArray pages = readFile(pdfPath());
     EXPECT_GE(pages.count("/Type /Page\n") + pages.count("/Type /Page "), 3);
 
-    // A printer that cannot start: nothing printed, the message all the same.
-    DocumentWindow broken(dialogs, dir.path(), {{}, {}, [] { return std::unique_ptr<QPrinter>(); }});
+    // A printer that cannot start: nothing was printed, and the message says so.
+    DocumentWindow broken(dialogs, dir.path(), {{}, {}, [this] {
+                              auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+                              p->setOutputFormat(QPrinter::PdfFormat);
+                              p->setOutputFileName(QDir(dir.path()).filePath(QStringLiteral("absent/job.pdf")));
+                              return p;
+                          }});
     broken.printText();
-    EXPECT_EQ(dialogs.shown.last().title, "IMPRESSION EN COURS !");
+    EXPECT_EQ(dialogs.shown.last().title, "Impression impossible");
+    EXPECT_EQ(dialogs.shown.last().icon, Icon::Critical);
 }
 
 TEST(DocumentWindowHelp, HelpItemCallsTheHelp)

@@ -11,7 +11,9 @@ namespace tivolan::testing {
 
 struct RecordingSink : documents::DocumentSink {
     void ShowDocument(const QString &text) override { documents.append(text); }
+    void setDocumentRows(const documents::DocumentRows &r) override { rows.append(r); }
     QStringList documents;
+    QList<documents::DocumentRows> rows; // the rows given with the documents, in order
 };
 
 struct RecordingProgress : documents::ProgressSink {
