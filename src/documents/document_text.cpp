@@ -122,6 +122,10 @@ std::optional<QString> chooseDocumentFile(const QString &programFolder, QString 
     }
     for (int n = 1;; ++n) {
         const QString path = QDir(folder).filePath(QStringLiteral("Document %1.rtf").arg(n));
+        // A name held by a link is passed over: opening it would create or
+        // grow the link's target, wherever that lies.
+        if (isSymLink(path))
+            continue;
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
             error = unwritable(QStringLiteral("Le fichier du document n'a pas pu être ouvert:"), path);

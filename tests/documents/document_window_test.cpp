@@ -153,6 +153,21 @@ TEST_F(DocumentWindowTest, SaveWritesWindows1252BytesAndTheClipboard)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("é°ç\n\r€Œ\u0101"));
 }
 
+#ifdef Q_OS_UNIX
+TEST_F(DocumentWindowTest, SavePassesOverANamePlantedAsALink)
+{
+    QTemporaryDir outside;
+    const QString target = QDir(outside.path()).filePath("ailleurs.txt");
+    QDir(dir.path()).mkpath("DOCUMENTS");
+    ASSERT_TRUE(QFile::link(target, docPath(1)));
+    window.ShowDocument("abc");
+    item("regfic")->trigger();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QFileInfo(docPath(1)).isSymLink());
+    EXPECT_EQ(readFile(docPath(2)), QByteArray("abc\r\n"));
+}
+#endif
+
 TEST_F(DocumentWindowTest, SaveTakesTheFirstFileShorterThanFiveBytes)
 {
     struct Case { QByteArray second; int expected; };
