@@ -1,5 +1,7 @@
 #include "lines.h"
 
+#include <algorithm>
+
 namespace tivolan::dashboard {
 
 namespace {
@@ -70,13 +72,9 @@ QList<ListLine> noTownLines()
             {QString(), std::nullopt}};
 }
 
-QString pupilLine(int n, const store::Pupil &p)
+QString pupilLine(int n, const store::Pupil &p, int numberWidth)
 {
-    QString s = QString::number(n);
-    if (s.size() < 2)
-        s += QStringLiteral("  ");
-    if (s.size() < 3)
-        s += QLatin1Char(' ');
+    QString s = QString::number(n).leftJustified(numberWidth, QLatin1Char(' '));
     s += QStringLiteral("- ");
     auto column = [](const QString &text) {
         return text.size() > 15 ? text.left(15) + QLatin1Char(' ') : text + QString(16 - text.size(), QLatin1Char(' '));
@@ -92,9 +90,10 @@ QList<ListLine> listeleves(const QList<store::Pupil> &pupils)
 {
     QList<ListLine> out;
     out.reserve(pupils.size());
+    const int width = std::max<int>(3, QString::number(pupils.size()).size());
     int n = 0;
     for (const auto &p : pupils)
-        out.append({pupilLine(++n, p), p.id});
+        out.append({pupilLine(++n, p, width), p.id});
     return out;
 }
 

@@ -39,8 +39,11 @@ inline QList<ListLine> ListactB(const QList<store::ChoiceRow> &rows) { return Li
 // Shown in place of the towns when there is none or they cannot be read.
 QList<ListLine> noTownLines();
 
-// One line of the pupil list; n counts from 1.
-QString pupilLine(int n, const store::Pupil &p);
+// One line of the pupil list; n counts from 1. The number is padded with
+// blanks to `numberWidth` columns: 3, or the digits of the largest number
+// when the school has 1,000 pupils or more, so that every line of the list
+// keeps its names and date in the same columns.
+QString pupilLine(int n, const store::Pupil &p, int numberWidth = 3);
 QList<ListLine> listeleves(const QList<store::Pupil> &pupils);
 
 } // namespace tivolan::dashboard
