@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -63,12 +64,13 @@ const QString calendarTitle = QStringLiteral("Calendrier");
 } // namespace
 
 AgendaWindow::AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &folder,
-                           QWidget *dashboard, std::function<void()> openHelp)
+                           QWidget *dashboard, std::function<void()> openHelp,
+                           std::function<void()> comeBack)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint),
       dialogs_(dialogs), clock_(clock), folder_(folder), dashboard_(dashboard),
-      openHelp_(std::move(openHelp)), editor_(RunEditionDialog)
+      openHelp_(std::move(openHelp)), comeBack_(std::move(comeBack)), editor_(RunEditionDialog)
 {
     setObjectName(QStringLiteral("agenda"));
     setWindowTitle(QStringLiteral("Calendrier - Agenda de janvier 1900 à décembre 2099"));
@@ -127,6 +129,9 @@ AgendaWindow::AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &
     // The month changes when the thumb is let go; while it is dragged only
     // the titles follow it.
     scroll_->setTracking(false);
+    // Its keys are read here: left and up go back in time, right and down
+    // forward, whatever way the toolkit turns a scroll bar's controls.
+    scroll_->installEventFilter(this);
     connect(scroll_, &QScrollBar::valueChanged, this, &AgendaWindow::scrollChanged);
     connect(scroll_, &QScrollBar::sliderMoved, this, &AgendaWindow::scrollDragged);
 
@@ -312,7 +317,12 @@ void AgendaWindow::focusScrollBar()
 void AgendaWindow::backToDashboard()
 {
     QPointer<QWidget> dashboard = dashboard_;
+    const std::function<void()> comeBack = comeBack_;
     close();
+    if (comeBack) {
+        comeBack();
+        return;
+    }
     if (dashboard) {
         if (dashboard->isMinimized())
             dashboard->showNormal();
@@ -324,6 +334,38 @@ void AgendaWindow::backToDashboard()
 
 bool AgendaWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == scroll_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        std::optional<QAbstractSlider::SliderAction> action;
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            action = QAbstractSlider::SliderSingleStepSub; // the month before
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            action = QAbstractSlider::SliderSingleStepAdd; // the month after
+            break;
+        case Qt::Key_PageUp:
+            action = QAbstractSlider::SliderPageStepSub; // a year back
+            break;
+        case Qt::Key_PageDown:
+            action = QAbstractSlider::SliderPageStepAdd; // a year on
+            break;
+        case Qt::Key_Home:
+            action = QAbstractSlider::SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = QAbstractSlider::SliderToMaximum;
+            break;
+        default:
+            break;
+        }
+        if (action && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            scroll_->triggerAction(*action);
+            return true;
+        }
+    }
     if (watched == content_ || watched == info_) {
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
             info_->setText(MonthYearCaption(state_.displayedMonth, state_.displayedYear));
@@ -337,7 +379,8 @@ bool AgendaWindow::eventFilter(QObject *watched, QEvent *event)
 }
 
 AgendaWindow *showAgenda(QWidget *dashboard, Dialogs &dialogs, const Clock &clock,
-                         const QString &folder, std::function<void()> openHelp)
+                         const QString &folder, std::function<void()> openHelp,
+                         std::function<void()> comeBack)
 {
     static QPointer<AgendaWindow> current;
     // A window that was closed is only waiting to be deleted: open a new one.
@@ -351,7 +394,7 @@ AgendaWindow *showAgenda(QWidget *dashboard, Dialogs &dialogs, const Clock &cloc
     }
     if (QScreen *screen = QGuiApplication::primaryScreen())
         CheckScreenResolution(dialogs, screen->geometry().height());
-    current = new AgendaWindow(dialogs, clock, folder, dashboard, std::move(openHelp));
+    current = new AgendaWindow(dialogs, clock, folder, dashboard, std::move(openHelp), std::move(comeBack));
     current->show();
     current->activateWindow();
     return current;

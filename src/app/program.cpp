@@ -46,7 +46,10 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             superdoc_->raise();
             superdoc_->activateWindow();
         },
-        [this] { agenda::showAgenda(accueil_.get(), dialogs_, clock_, folder_, [] { dashboard::openHelp(); }); },
+        [this] {
+            agenda::showAgenda(accueil_.get(), dialogs_, clock_, folder_, [] { dashboard::openHelp(); },
+                               [this] { accueil_->comeBack(); });
+        },
         std::move(quit),
         documentCommands(),
         [this](const QString &table) {

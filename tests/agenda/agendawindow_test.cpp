@@ -176,6 +176,23 @@ TEST_F(AgendaWindowTest, ScrollValueChoosesTheMonthAndRetourComesBack)
     EXPECT_EQ(text("lbMoisTitre"), QStringLiteral("OCTOBRE "));
 }
 
+TEST_F(AgendaWindowTest, ArrowKeysOnTheScrollBarGoBackAndForward)
+{
+    open();
+    struct KeyCase { Qt::Key key; int month, year; };
+    const KeyCase cases[] = {
+        {Qt::Key_Left, 8, 2007},   {Qt::Key_Up, 8, 2007},       {Qt::Key_Right, 10, 2007},
+        {Qt::Key_Down, 10, 2007},  {Qt::Key_PageUp, 9, 2006},   {Qt::Key_PageDown, 9, 2008},
+        {Qt::Key_Home, 1, 1900},   {Qt::Key_End, 12, 2099},
+    };
+    for (const KeyCase &c : cases) {
+        scroll()->setValue(ScrollValueOf(9, 2007));
+        QTest::keyClick(scroll(), c.key);
+        EXPECT_EQ(window->state().displayedMonth, c.month) << QKeySequence(c.key).toString().toStdString();
+        EXPECT_EQ(window->state().displayedYear, c.year) << QKeySequence(c.key).toString().toStdString();
+    }
+}
+
 TEST_F(AgendaWindowTest, DraggingTheThumbMovesOnlyTheTitles)
 {
     open();
