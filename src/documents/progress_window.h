@@ -21,6 +21,9 @@ public:
 
     int value() const;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     QLabel *picture_ = nullptr;
     QProgressBar *bar_ = nullptr;
