@@ -362,6 +362,8 @@ void Accueil::tick() { clock_->setText(services_.clock.now().time().toString(QSt
 void Accueil::LoadDashboard()
 {
     flags_ = {};
+    // The import of the former files is offered only while there is no database.
+    recupgestion_->setEnabled(false);
     timer_->start(1000);
     tick();
     const QString longDate = frenchLongDate(services_.clock.today());

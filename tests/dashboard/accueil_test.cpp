@@ -103,6 +103,25 @@ TEST_F(DashboardTest, FirstRunNoPutsTheExampleDatabaseInServiceAndReloads)
     EXPECT_EQ(dialogs.shown.size(), 2) << "no report after the reload";
 }
 
+TEST_F(DashboardTest, TheImportItemIsEnabledOnlyWhileThereIsNoDatabase)
+{
+    smallSchool();
+    QFile::rename(fx.dbPath(), fx.path("Defbase.mdb"));
+    int imports = 0;
+    DashboardServices s{dialogs, clock, fx.folder()};
+    s.importFormerFiles = [&] { return ++imports, false; };
+    Accueil w(s);
+    auto *recupgestion = w.findChild<QAction *>("recupgestion");
+    dialogs.answer(Answer::Cancel);
+    w.LoadDashboard();
+    EXPECT_TRUE(recupgestion->isEnabled()) << "no database yet";
+    dialogs.answer(Answer::No); // the example database is put in service
+    w.ReloadDashboard();
+    ASSERT_TRUE(QFile::exists(fx.dbPath()));
+    EXPECT_FALSE(recupgestion->isEnabled());
+    EXPECT_EQ(imports, 0);
+}
+
 TEST_F(DashboardTest, FirstRunNoWithoutAnExampleDatabaseSaysSo)
 {
     dialogs.answer(Answer::No);
