@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStyle>
 #include <QThread>
 #include <QWindow>
@@ -36,21 +38,35 @@ ProgressWindow::ProgressWindow(QWidget *parent)
 }
 
 // A document is built without returning to the event loop. So that this
-// window and the windows it uncovers are drawn meanwhile, the window system's
-// drawing events are handled here, never the user's clicks and keys: those
-// wait, and the window being modal they are dropped before it goes.
+// window and the windows it uncovers are drawn meanwhile, pending events are
+// handled here each time the bar moves. The window is modal: the user's
+// clicks and keys reach no other window meanwhile and are dropped, so that
+// nothing else starts while the document is built, nor once it is shown.
 void ProgressWindow::showProgress()
 {
+    if (!isVisible()) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
     show();
     raise();
-    // A window shows nothing until the window system says it is on screen.
+    // A window shows nothing until the window system says it is on screen:
+    // wait for that before the first record is read.
     QDeadlineTimer deadline(1000);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    handlePending();
     while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired()) {
         QThread::msleep(5);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        handlePending();
     }
     repaint();
+    handlePending(); // sends the drawing to the window system
+}
+
+void ProgressWindow::handlePending()
+{
+    // Events reach the widgets in two stages (window system, then Qt): go on
+    // while there are any, within a few milliseconds.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void ProgressWindow::setProgress(double percent)
@@ -61,17 +77,16 @@ void ProgressWindow::setProgress(double percent)
     bar_->setValue(v);
     if (isVisible()) {
         bar_->repaint();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        handlePending();
     }
 }
 
 void ProgressWindow::hideProgress()
 {
-    if (isVisible()) {
-        // Clicks and keys given while the document was built reach no window
-        // while this one is modal: they start nothing once it is gone.
-        QCoreApplication::processEvents();
-    }
+    // Clicks and keys given since the last move of the bar are dropped while
+    // the window is still modal.
+    if (isVisible())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     hide();
 }
 

@@ -25,6 +25,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void handlePending();
+
     QLabel *picture_ = nullptr;
     QProgressBar *bar_ = nullptr;
 };
