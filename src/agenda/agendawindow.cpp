@@ -3,6 +3,7 @@
 #include "agenda/agendagrid.h"
 #include "agenda/calendar.h"
 #include "agenda/editiondialog.h"
+#include "common/fit.h"
 
 #include <QAction>
 #include <QFrame>
@@ -122,7 +123,9 @@ AgendaWindow::AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &
 
     scroll_ = new QScrollBar(Qt::Horizontal, strip);
     scroll_->setObjectName(QStringLiteral("HScroll1"));
-    scroll_->setGeometry(1, 0, 276, 24);
+    // Narrower than the strip's other half so that the information button
+    // shows a whole day caption in a readable size.
+    scroll_->setGeometry(1, 0, 196, 24);
     scroll_->setRange(0, LastScrollValue);
     scroll_->setPageStep(12);
     scroll_->setSingleStep(1);
@@ -137,12 +140,12 @@ AgendaWindow::AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &
 
     back_ = new QPushButton(QStringLiteral("Retour"), strip);
     back_->setObjectName(QStringLiteral("Command1"));
-    back_->setGeometry(278, 0, 60, 24);
+    back_->setGeometry(198, 0, 60, 24);
     connect(back_, &QPushButton::clicked, this, &AgendaWindow::backToToday);
 
     info_ = new QPushButton(strip);
     info_->setObjectName(QStringLiteral("Command2"));
-    info_->setGeometry(339, 0, 159, 24);
+    info_->setGeometry(259, 0, 239, 24);
     info_->setMouseTracking(true);
     info_->installEventFilter(this);
     connect(info_, &QPushButton::clicked, this, &AgendaWindow::focusScrollBar);
@@ -234,7 +237,7 @@ void AgendaWindow::scrollChanged(int value)
     state_.displayedYear = YearOfScrollValue(value);
     monthTitle_->setText(MonthName(state_.displayedMonth));
     yearTitle_->setText(QString::number(state_.displayedYear));
-    info_->setText(MonthYearCaption(state_.displayedMonth, state_.displayedYear));
+    setFittedText(info_, MonthYearCaption(state_.displayedMonth, state_.displayedYear));
     back_->setEnabled(state_.displayedMonth != state_.todayMonth
                       || state_.displayedYear != state_.todayYear);
     redraw();
@@ -246,7 +249,7 @@ void AgendaWindow::scrollDragged(int value)
     const int year = YearOfScrollValue(value);
     monthTitle_->setText(MonthName(month).toUpper());
     yearTitle_->setText(QLatin1Char(' ') + QString::number(year));
-    info_->setText(MonthYearCaption(month, year));
+    setFittedText(info_, MonthYearCaption(month, year));
 }
 
 void AgendaWindow::backToToday()
@@ -281,7 +284,7 @@ void AgendaWindow::gridMouseMoved(QPointF pos)
         gridView_->setCursor(Qt::UpArrowCursor);
     else
         gridView_->unsetCursor();
-    info_->setText(GridCaption(state_, pos.x(), pos.y()));
+    setFittedText(info_, GridCaption(state_, pos.x(), pos.y()));
 }
 
 void AgendaWindow::gridMouseReleased(QPointF pos, Qt::MouseButton button, QPoint globalPos)
@@ -368,7 +371,7 @@ bool AgendaWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == content_ || watched == info_) {
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
-            info_->setText(MonthYearCaption(state_.displayedMonth, state_.displayedYear));
+            setFittedText(info_, MonthYearCaption(state_.displayedMonth, state_.displayedYear));
         if (watched == content_ && event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->position() == QPointF(0, 0))

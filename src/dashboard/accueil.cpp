@@ -4,6 +4,7 @@
 #include "choices.h"
 #include "clock_setting.h"
 #include "help_window.h"
+#include "common/fit.h"
 #include "common/paths.h"
 #include "common/qtdialogs.h"
 #include "common/twips.h"
@@ -172,7 +173,9 @@ void Accueil::buildWidgets()
         connect(o, &QRadioButton::clicked, this, [this, i] { chooseMode(i + 1, false); });
         options_[i] = o;
     }
-    sel2_ = label("sel2", twipsRect(6750, 0, 4635, 390), makeFont("Times New Roman", 18), Qt::AlignCenter);
+    // Above the whole width of the pupil list, so that the longest mode
+    // caption keeps a readable size.
+    sel2_ = label("sel2", twipsRect(6375, 0, 6120, 390), makeFont("Times New Roman", 18), Qt::AlignCenter);
     etat1_ = label("etat1", twipsRect(120, 7320, 3255, 375), makeFont("Times New Roman", 15.75), Qt::AlignCenter);
     nombase_ = label("nombase", twipsRect(3480, 7320, 5655, 375), makeFont("Times New Roman", 12), Qt::AlignCenter);
     colour(nombase_, "FF00FF", "000000");
@@ -182,20 +185,20 @@ void Accueil::buildWidgets()
 
 void Accueil::resetToInitial()
 {
-    identification_->clear();
-    mail_->clear();
-    calendar_->setText(QStringLiteral("Calendrier automatique"));
-    clock_->setText(QStringLiteral("Pendule"));
+    setFittedText(identification_, QString());
+    setFittedText(mail_, QString());
+    setFittedText(calendar_, QStringLiteral("Calendrier automatique"));
+    setFittedText(clock_, QStringLiteral("Pendule"));
     for (int i = 0; i < 4; ++i)
-        buttons_[i]->setText(QString::fromLatin1(kButtonNormal[i]));
-    sel1_->setText(QStringLiteral(" Sélection = par classe simple"));
-    sel2_->setText(QStringLiteral(" Sélection = Fiche individuelle"));
+        setFittedText(buttons_[i], QString::fromLatin1(kButtonNormal[i]));
+    setFittedText(sel1_, QStringLiteral(" Sélection = par classe simple"));
+    setFittedText(sel2_, QStringLiteral(" Sélection = Fiche individuelle"));
     options_[0]->setChecked(true);
     zl1_->clear();
     zl2_->clear();
-    etat1_->setText(QStringLiteral("Nombre de classes"));
-    nombase_->clear();
-    etat2_->setText(QStringLiteral("Nombre d'élèves inscrits"));
+    setFittedText(etat1_, QStringLiteral("Nombre de classes"));
+    setFittedText(nombase_, QString());
+    setFittedText(etat2_, QStringLiteral("Nombre d'élèves inscrits"));
     flags_ = {};
     choix_ = 1;
     seliste_ = 5;
@@ -233,7 +236,7 @@ void Accueil::buildMenus()
                 services_.releaseDatabase();
             const maintenance::FileOutcome outcome = command();
             if (outcome.nombase)
-                nombase_->setText(*outcome.nombase);
+                setFittedText(nombase_, *outcome.nombase);
             if (outcome.reload)
                 ReloadDashboard();
         };
@@ -357,7 +360,7 @@ void Accueil::buildMenus()
     addAction(f1);
 }
 
-void Accueil::tick() { clock_->setText(services_.clock.now().time().toString(QStringLiteral("HH:mm:ss"))); }
+void Accueil::tick() { setFittedText(clock_, services_.clock.now().time().toString(QStringLiteral("HH:mm:ss"))); }
 
 void Accueil::LoadDashboard()
 {
@@ -367,18 +370,18 @@ void Accueil::LoadDashboard()
     timer_->start(1000);
     tick();
     const QString longDate = frenchLongDate(services_.clock.today());
-    calendar_->setText(longDate);
+    setFittedText(calendar_, longDate);
     anneeScolaire_ = schoolYearLabel(longDate);
 
     const QString path = databasePath(services_.folder);
-    nombase_->setText(databaseLabel(services_.folder));
+    setFittedText(nombase_, databaseLabel(services_.folder));
     std::unique_ptr<store::Connection> conn;
     try {
         conn = std::make_unique<store::Connection>(path);
     } catch (const store::StoreError &e) {
         if (e.kind == store::StoreError::Missing) {
             flags_ = {true, true, true, true, true};
-            etat2_->setText(elevesinscrits(0));
+            setFittedText(etat2_, elevesinscrits(0));
         } else {
             // A file that is not ours, or unreadable: say so and touch nothing.
             show();
@@ -391,17 +394,17 @@ void Accueil::LoadDashboard()
         try {
             if (auto school = store::readSchool(*conn))
                 if (auto id = nom_ecole(*school)) {
-                    identification_->setText(displayLineBreaks(id->block));
-                    mail_->setText(id->mail);
+                    setFittedText(identification_, displayLineBreaks(id->block));
+                    setFittedText(mail_, id->mail);
                 }
         } catch (const store::StoreError &) {
         }
         try {
-            etat2_->setText(elevesinscrits(store::countRows(*conn, store::t::Eleves)));
+            setFittedText(etat2_, elevesinscrits(store::countRows(*conn, store::t::Eleves)));
         } catch (const store::StoreError &) {
         }
         try {
-            etat1_->setText(classescrees(store::countRows(*conn, store::t::Classes)));
+            setFittedText(etat1_, classescrees(store::countRows(*conn, store::t::Classes)));
         } catch (const store::StoreError &) {
         }
         conn.reset();
@@ -411,11 +414,11 @@ void Accueil::LoadDashboard()
     if (!flags_[3]) {
         const auto shown = fillCriteria(kind::Classe);
         if (shown && *shown > 0)
-            etat1_->setText(PlainNumber(*shown) + QStringLiteral(" sections de classe"));
+            setFittedText(etat1_, PlainNumber(*shown) + QStringLiteral(" sections de classe"));
     }
     options_[0]->setChecked(true);
     chooseMode(1, false);
-    buttons_[0]->setText(QString::fromLatin1(kButtonChosen[0]));
+    setFittedText(buttons_[0], QString::fromLatin1(kButtonChosen[0]));
     if (!flags_[4])
         fillPupils();
     choix_ = 1;
@@ -427,11 +430,11 @@ void Accueil::LoadDashboard()
     if (report.isEmpty())
         return;
     if (allFlags(flags_))
-        nombase_->setText(QStringLiteral(" Base de données inexistante ou déplacée..."));
+        setFittedText(nombase_, QStringLiteral(" Base de données inexistante ou déplacée..."));
     if (flags_[1])
-        etat2_->setText(QStringLiteral("Aucun élève inscrit"));
+        setFittedText(etat2_, QStringLiteral("Aucun élève inscrit"));
     if (flags_[2])
-        etat1_->setText(QStringLiteral("Aucune classe définie"));
+        setFittedText(etat1_, QStringLiteral("Aucune classe définie"));
     show();
     services_.dialogs.inform(kStatusTitle, report, Icon::Critical);
     if (allFlags(flags_)) {
@@ -518,7 +521,7 @@ void Accueil::createDatabase()
         import = [this] { importFormerFiles(); };
     const auto outcome = maintenance::createNewDatabase(services_.dialogs, services_.folder, import);
     if (outcome.nombase)
-        nombase_->setText(*outcome.nombase);
+        setFittedText(nombase_, *outcome.nombase);
     if (outcome.created)
         flags_[0] = false;
 }
@@ -647,7 +650,7 @@ void Accueil::fillPupils()
 void Accueil::setButtonCaptions(int chosen)
 {
     for (int i = 0; i < 4; ++i)
-        buttons_[i]->setText(QString::fromLatin1(i + 1 == chosen ? kButtonChosen[i] : kButtonNormal[i]));
+        setFittedText(buttons_[i], QString::fromLatin1(i + 1 == chosen ? kButtonChosen[i] : kButtonNormal[i]));
 }
 
 QString Accueil::activityName(int which)
@@ -666,7 +669,7 @@ void Accueil::chooseButton(int button)
     const CriteriaChoice c = buttonChoice(button);
     applyChoice(c);
     const auto rows = fillCriteria(c.seliste);
-    etat1_->setText(countLabel(c, rows.value_or(0)));
+    setFittedText(etat1_, countLabel(c, rows.value_or(0)));
 }
 
 void Accueil::chooseKindFromMenu(int which)
@@ -679,20 +682,20 @@ void Accueil::chooseKindFromMenu(int which)
     applyChoice(c);
     // A table that cannot be read leaves the count as it was.
     if (const auto rows = fillCriteria(which))
-        etat1_->setText(countLabel(c, *rows));
+        setFittedText(etat1_, countLabel(c, *rows));
 }
 
 void Accueil::applyChoice(const CriteriaChoice &c)
 {
     setButtonCaptions(c.button);
-    sel1_->setText(c.caption);
+    setFittedText(sel1_, c.caption);
     seliste_ = c.seliste;
 }
 
 void Accueil::chooseMode(int mode, bool fromMenu)
 {
     const ModeText &m = modeText(mode);
-    sel2_->setText(QString::fromUtf8(m.caption));
+    setFittedText(sel2_, QString::fromUtf8(m.caption));
     options_[mode - 1]->setChecked(true);
     choix_ = mode;
     if (fromMenu)

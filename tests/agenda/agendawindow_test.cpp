@@ -3,6 +3,7 @@
 #include "agenda/agendagrid.h"
 #include "agenda/agendawindow.h"
 #include "agenda/editiondialog.h"
+#include "common/fit.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
@@ -191,6 +192,33 @@ TEST_F(AgendaWindowTest, ArrowKeysOnTheScrollBarGoBackAndForward)
         EXPECT_EQ(window->state().displayedMonth, c.month) << QKeySequence(c.key).toString().toStdString();
         EXPECT_EQ(window->state().displayedYear, c.year) << QKeySequence(c.key).toString().toStdString();
     }
+}
+
+TEST_F(AgendaWindowTest, EveryDayAndSaintCaptionOfAYearFitsTheInformationStrip)
+{
+    open();
+    auto *strip = child<QPushButton>("Command2");
+    // The font it is drawn in, against the room the button gives its text.
+    const auto fits = [&] {
+        return QFontMetricsF(strip->font()).horizontalAdvance(strip->text()) <= textRoom(strip);
+    };
+    int days = 0;
+    for (int month = 1; month <= 12; ++month) {
+        scroll()->setValue(ScrollValueOf(month, 2007));
+        const int dim = window->state().daysInDisplayedMonth();
+        for (int day = 1; day <= dim; ++day, ++days) {
+            for (int x : {380, 120}) { // the day over its note, its saint over the feasts
+                moveTo({x, RowTop(day) + 6});
+                EXPECT_TRUE(fits()) << strip->text().toStdString();
+                EXPECT_TRUE(strip->toolTip().isEmpty()) << strip->toolTip().toStdString();
+                EXPECT_GE(QFontInfo(strip->font()).pointSizeF(), 7.5) << strip->text().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(days, 365);
+    scroll()->setValue(ScrollValueOf(9, 2007));
+    moveTo(noteOf(16));
+    EXPECT_EQ(strip->text(), QStringLiteral("Dimanche 16 Septembre 2007"));
 }
 
 TEST_F(AgendaWindowTest, DraggingTheThumbMovesOnlyTheTitles)

@@ -1,3 +1,4 @@
+#include "common/fit.h"
 #include "dashboard/accueil.h"
 #include "store/readers.h"
 #include "support/db_fixture.h"
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,56 @@ TEST_F(DashboardTest, FirstRunNoPutsTheExampleDatabaseInServiceAndReloads)
     EXPECT_EQ(label(*w, "etat1"), " 2 sections de classe");
     EXPECT_EQ(lines(*w, "zl2").size(), 2);
     EXPECT_EQ(dialogs.shown.size(), 2) << "no report after the reload";
+}
+
+TEST_F(DashboardTest, EveryCaptionFitsItsPlaceInTheFontItIsDrawnIn)
+{
+    // A long school name and address, a program folder under a long user name.
+    fx.create();
+    fx.addSchool({{"Nom_école", "Ecole élémentaire publique Jean-Baptiste Poquelin"},
+                  {"adresse_école", "Résidence les Grands Chênes, 12 avenue du Maréchal"},
+                  {"commune_école", "SAINT-GERMAIN-AU-MONT-D'OR-SUR-SAONE-ET-RHONE-NORD"},
+                  {"Email", "secretariat.ecole.elementaire.poquelin@exemple.fr"}});
+    fx.addClass("A", "CP", "CP");
+    fx.close();
+    QTemporaryDir home(QDir::tempPath() + "/h-XXXXXX"); // as short as /home
+    const QString folder = home.filePath("marie-christine.dupont-lefebvre/TIVOLAN");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(fx.dbPath(), folder + "/Mabase.mdb"));
+    const FixedClock september{QDateTime(QDate(2026, 9, 30), QTime(23, 59, 59))};
+    Accueil w(DashboardServices{dialogs, september, folder, [](int, std::optional<int>, const QString &) { return QString(); }});
+    w.LoadDashboard();
+
+    const auto expectFits = [&](const char *name, const QString &expected) {
+        auto *l = w.findChild<QLabel *>(name);
+        EXPECT_EQ(l->text(), expected) << name << ": whole, not elided";
+        const QFontMetricsF m(l->font());
+        for (const QString &line : l->text().split('\n'))
+            EXPECT_LE(m.horizontalAdvance(line), l->contentsRect().width()) << name << ": " << line.toStdString();
+        if (l->text().contains('\n')) {
+            EXPECT_LE(m.lineSpacing() * l->text().split('\n').size(), l->contentsRect().height()) << name;
+        }
+        EXPECT_GE(l->font().pointSizeF(), 7.0) << name;
+    };
+    const QString block = label(w, "identification_ecole");
+    EXPECT_TRUE(block.startsWith("  Ecole élémentaire publique Jean-Baptiste Poquelin\n"));
+    expectFits("identification_ecole", block);
+    expectFits("mailecole", "   secretariat.ecole.elementaire.poquelin@exemple.fr");
+    expectFits("nombase", "Base de données: " + QDir::toNativeSeparators(folder + "/Mabase.mdb"));
+    expectFits("calendar", "mercredi 30 septembre 2026");
+    for (int mode = 1; mode <= 4; ++mode) {
+        w.chooseMode(mode, false);
+        expectFits("sel2", QStringList{"Sélection = Fiche individuelle", "Sélection = Modifications",
+                                       "Sélection = Radiation d'un(e) élève", "Sélection = Certificat de Scolarité"}[mode - 1]);
+    }
+    for (int button = 1; button <= 4; ++button) {
+        w.chooseButton(button);
+        auto *b = w.findChild<QPushButton *>(QString("Bouton%1").arg(button));
+        EXPECT_LE(QFontMetricsF(b->font()).horizontalAdvance(b->text()), textRoom(b)) << b->text().toStdString();
+        expectFits("sel1", label(w, "sel1"));
+        expectFits("etat1", label(w, "etat1"));
+    }
+    expectFits("etat2", " Aucun élève inscrit");
 }
 
 TEST_F(DashboardTest, TheImportItemIsEnabledOnlyWhileThereIsNoDatabase)
