@@ -19,7 +19,9 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -51,6 +53,11 @@ void colour(QWidget *w, const char *text, const char *background)
         css += QStringLiteral("background-color: #%1;").arg(QLatin1String(background));
     w->setStyleSheet(css);
 }
+
+// What a list line keeps beside its text, for the keyboard and the search field.
+constexpr int kNameRole = Qt::UserRole + 1;      // folded name typed letters find
+constexpr int kSurnameRole = Qt::UserRole + 2;
+constexpr int kFirstNamesRole = Qt::UserRole + 3;
 
 const char *const kButtonNames[4] = {"Bouton1", "Bouton2", "Bouton3", "Bouton4"};
 const char *const kButtonNormal[4] = {"Classes", "Nations", "Cantine", "Villes"};
@@ -158,8 +165,19 @@ void Accueil::buildWidgets()
     };
     zl1_ = list("zl1", twipsRect(120, 4320, 5655, 2940));
     connect(zl1_, &QListWidget::itemDoubleClicked, this, &Accueil::criterionDoubleClicked);
-    zl2_ = list("zl2", twipsRect(6360, 480, 6135, 6780));
+    // Above the pupil list, a field that keeps only the pupils whose surname
+    // or first names begin with what is typed.
+    search_ = new QLineEdit(central);
+    search_->setObjectName(QStringLiteral("rechercheEleve"));
+    search_->setGeometry(twipsRect(6360, 480, 6135, 345));
+    search_->setFont(makeFont("Times New Roman", 11, false));
+    search_->setPlaceholderText(QStringLiteral("Rechercher un(e) élève : nom ou prénom"));
+    search_->setClearButtonEnabled(true);
+    connect(search_, &QLineEdit::textChanged, this, &Accueil::filterPupils);
+    zl2_ = list("zl2", twipsRect(6360, 840, 6135, 6420));
     connect(zl2_, &QListWidget::itemDoubleClicked, this, &Accueil::pupilDoubleClicked);
+    zl1_->installEventFilter(this);
+    zl2_->installEventFilter(this);
 
     const int tops[4] = {240, 840, 1560, 2280};
     const char *const captions[4] = {"F", "M", "R", "S"};
@@ -196,6 +214,7 @@ void Accueil::resetToInitial()
     options_[0]->setChecked(true);
     zl1_->clear();
     zl2_->clear();
+    search_->clear();
     setFittedText(etat1_, QStringLiteral("Nombre de classes"));
     setFittedText(nombase_, QString());
     setFittedText(etat2_, QStringLiteral("Nombre d'élèves inscrits"));
@@ -626,6 +645,7 @@ void Accueil::setCriteriaLines(const QList<ListLine> &lines)
         auto *it = new QListWidgetItem(l.text, zl1_);
         if (l.rowId)
             it->setData(Qt::UserRole, *l.rowId);
+        it->setData(kNameRole, searchFold(l.name));
     }
 }
 
@@ -638,7 +658,11 @@ void Accueil::fillPupils()
         for (const auto &l : lines) {
             auto *it = new QListWidgetItem(l.text, zl2_);
             it->setData(Qt::UserRole, *l.rowId);
+            it->setData(kNameRole, searchFold(l.name));
+            it->setData(kSurnameRole, l.name);
+            it->setData(kFirstNamesRole, l.firstNames);
         }
+        filterPupils(search_->text());
     } catch (const store::StoreError &e) {
         if (e.kind == store::StoreError::Missing)
             flags_[4] = true;
@@ -711,6 +735,60 @@ void Accueil::criterionDoubleClicked()
     if (it->data(Qt::UserRole).isValid())
         rowId = it->data(Qt::UserRole).toInt();
     genreliste_ = services_.criterionList(seliste_, rowId, it->text());
+}
+
+bool Accueil::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == zl1_ || watched == zl2_) && event->type() == QEvent::KeyPress) {
+        auto *list = static_cast<QListWidget *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Enter acts on the chosen line as the double-click does.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (list->currentItem() && !list->currentItem()->isHidden()) {
+                if (list == zl1_)
+                    criterionDoubleClicked();
+                else
+                    pupilDoubleClicked();
+            }
+            return true;
+        }
+        const QString text = key->text();
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && !text.isEmpty() && text.at(0).isPrint())
+            return typeAhead(list, text);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool Accueil::typeAhead(QListWidget *list, const QString &text)
+{
+    // Letters typed in quick succession make one name; a pause starts anew.
+    if (!lastKey_.isValid() || lastKey_.elapsed() > QApplication::keyboardInputInterval())
+        typed_.clear();
+    lastKey_.start();
+    if (typed_.isEmpty() && text.trimmed().isEmpty())
+        return false; // a blank alone keeps its ordinary meaning
+    typed_ += text;
+    const QString wanted = searchFold(typed_);
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *it = list->item(i);
+        if (!it->isHidden() && it->data(kNameRole).toString().startsWith(wanted)) {
+            list->setCurrentItem(it);
+            list->scrollToItem(it);
+            break;
+        }
+    }
+    return true;
+}
+
+void Accueil::filterPupils(const QString &typed)
+{
+    for (int i = 0; i < zl2_->count(); ++i) {
+        QListWidgetItem *it = zl2_->item(i);
+        it->setHidden(!matchesPupil(typed, it->data(kSurnameRole).toString(), it->data(kFirstNamesRole).toString()));
+    }
+    if (zl2_->currentItem() && zl2_->currentItem()->isHidden())
+        zl2_->setCurrentItem(nullptr);
 }
 
 } // namespace tivolan::dashboard

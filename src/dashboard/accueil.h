@@ -7,11 +7,13 @@
 #include "lines.h"
 #include "startup.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -86,6 +88,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWidgets();
@@ -107,6 +110,9 @@ private:
     void applyChoice(const CriteriaChoice &c);
     void criterionDoubleClicked();
     void pupilDoubleClicked();
+    // Typed letters: the first line whose name starts with them.
+    bool typeAhead(QListWidget *list, const QString &text);
+    void filterPupils(const QString &typed);
 
     DashboardServices services_;
     QString anneeScolaire_;
@@ -123,6 +129,9 @@ private:
     QPushButton *buttons_[4] = {};
     QRadioButton *options_[4] = {};
     QListWidget *zl1_ = nullptr, *zl2_ = nullptr;
+    QLineEdit *search_ = nullptr;
+    QString typed_;
+    QElapsedTimer lastKey_;
     QTimer *timer_ = nullptr;
     QAction *recupgestion_ = nullptr;
 };

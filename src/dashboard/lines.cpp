@@ -1,5 +1,6 @@
 #include "lines.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace tivolan::dashboard {
@@ -27,7 +28,7 @@ QList<ListLine> listeclasses(const QList<store::ClassRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.nom, 30, 31) + r.sigle, r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.nom, 30, 31) + r.sigle, r.id, r.nom});
     return framed(QStringLiteral("n° Code        NOM DE LA CLASSE        Sigle"), 45, out);
 }
 
@@ -35,7 +36,8 @@ QList<ListLine> listenations(const QList<store::NationRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.nationalite, 22, 23) + r.sigle, r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.nationalite, 22, 23) + r.sigle, r.id,
+                    r.nationalite});
     return framed(QStringLiteral("n° Code NATIONALITE           SIGLE"), 44, out);
 }
 
@@ -43,7 +45,8 @@ QList<ListLine> listetarifs(const QList<store::TariffRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.tarif, 22, 23) + tariffNumber(r.prix), r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.tarif, 22, 23) + tariffNumber(r.prix), r.id,
+                    r.tarif});
     return framed(QStringLiteral("n° Code TARIF DES REPAS        Tarif chiffré"), 44, out);
 }
 
@@ -53,7 +56,7 @@ QList<ListLine> listevilles(const QList<store::TownRow> &rows)
     for (const auto &r : rows)
         out.append({criteriaPrefix(r.id, r.code) + QLatin1Char(' ') + r.codePostal + QLatin1Char(' ')
                         + Column(r.nomVille, 20, 21) + r.sigle,
-                    r.id});
+                    r.id, r.nomVille});
     return framed(QStringLiteral("n° Code CP  NOM DE LA COMMUNE    Sigle"), 44, out);
 }
 
@@ -61,7 +64,7 @@ QList<ListLine> Listetude(const QList<store::ChoiceRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + r.inscrit.left(30), r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + r.inscrit.left(30), r.id, r.inscrit});
     return framed(QStringLiteral("n° Code        Nature de la sélection"), 37, out);
 }
 
@@ -93,8 +96,34 @@ QList<ListLine> listeleves(const QList<store::Pupil> &pupils)
     const int width = std::max<int>(3, QString::number(pupils.size()).size());
     int n = 0;
     for (const auto &p : pupils)
-        out.append({pupilLine(++n, p, width), p.id});
+        out.append({pupilLine(++n, p, width), p.id, p.noms, p.prenoms});
     return out;
+}
+
+QString searchFold(const QString &text)
+{
+    const QString decomposed = text.trimmed().normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    return out.toCaseFolded();
+}
+
+bool matchesPupil(const QString &typed, const QString &noms, const QString &prenoms)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s'’-]+"));
+    const QStringList wanted = searchFold(typed).split(separators, Qt::SkipEmptyParts);
+    QStringList words = searchFold(noms + QLatin1Char(' ') + prenoms).split(separators, Qt::SkipEmptyParts);
+    // N'DIAYE is also found as NDIAYE, SAINT-JEAN as SAINTJEAN.
+    words << searchFold(noms).remove(separators) << searchFold(prenoms).remove(separators);
+    for (const QString &w : wanted) {
+        const bool found = std::any_of(words.begin(), words.end(), [&](const QString &word) { return word.startsWith(w); });
+        if (!found)
+            return false;
+    }
+    return true;
 }
 
 } // namespace tivolan::dashboard

@@ -15,7 +15,15 @@ namespace tivolan::dashboard {
 struct ListLine {
     QString text;
     std::optional<int> rowId; // none for heading and rule lines
+    QString name;             // what typed letters find: the surname, or the criterion's name
+    QString firstNames;       // pupils only
 };
+
+// A name as it is looked for: accents, case and outer blanks dropped.
+QString searchFold(const QString &text);
+// True when each word typed (folded) begins a word of the surname or of the
+// first names: "mar" finds MARTIN and Marie, "dur lu" Lucie DURAND.
+bool matchesPupil(const QString &typed, const QString &noms, const QString &prenoms);
 
 // Kinds of criteria list (the value of seliste), shared with the lists they produce.
 namespace kind = documents::kind;

@@ -5,8 +5,10 @@
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -153,6 +155,109 @@ TEST_F(DashboardTest, EveryCaptionFitsItsPlaceInTheFontItIsDrawnIn)
         expectFits("etat1", label(w, "etat1"));
     }
     expectFits("etat2", " Aucun élève inscrit");
+}
+
+class DashboardKeyboardTest : public DashboardTest {
+protected:
+    QList<std::pair<int, QString>> actions; // mode and line of each pupil acted on
+    std::unique_ptr<Accueil> w;
+    QListWidget *zl1 = nullptr, *zl2 = nullptr;
+
+    void SetUp() override
+    {
+        fx.create();
+        fx.addSchool();
+        fx.addClass("A", "COURS PREPARATOIRE", "CP");
+        fx.addClass("B", "CE1 - Mme Roux", "CE1");
+        fx.addPupil("MARTIN", "Léa", "2", QDate(2020, 4, 2), "COURS PREPARATOIRE");
+        fx.addPupil("BERNARD", "Hugo", "1", QDate(2019, 1, 30), "CE1 - Mme Roux");
+        fx.addPupil("MARTINEZ", "Paul", "1", QDate(2018, 3, 1), "CE1 - Mme Roux");
+        fx.addPupil("ÉMERY", "Zoé Marie", "2", QDate(2019, 6, 7), "CE1 - Mme Roux");
+        fx.addPupil("N'DIAYE", "Awa", "2", QDate(2020, 2, 8), "COURS PREPARATOIRE");
+        fx.addPupil("DURAND", "Lucie", "2", QDate(2016, 5, 3), "COURS PREPARATOIRE");
+        fx.close();
+        DashboardServices s{dialogs, clock, fx.folder(), [this](int kind, std::optional<int> id, const QString &line) {
+                                picks.append({kind, id, line});
+                                return QString();
+                            }};
+        s.pupilAction = [this](int mode, int, const QString &line) { actions.append({mode, line}); };
+        w = std::make_unique<Accueil>(s);
+        w->LoadDashboard();
+        zl1 = w->findChild<QListWidget *>("zl1");
+        zl2 = w->findChild<QListWidget *>("zl2");
+    }
+    static QString current(QListWidget *l) { return l->currentItem() ? l->currentItem()->text() : QString(); }
+    QStringList shown()
+    {
+        QStringList out;
+        for (int i = 0; i < zl2->count(); ++i)
+            if (!zl2->item(i)->isHidden())
+                out << zl2->item(i)->text();
+        return out;
+    }
+};
+
+TEST_F(DashboardKeyboardTest, TypedLettersFindTheFirstNameThatStartsWithThem)
+{
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(200);
+    struct Case { bool criteria; const char *typed; const char *line; };
+    const Case cases[] = {
+        {false, "m", "4  - MARTIN          Léa             02/04/2020"},
+        {false, "martine", "5  - MARTINEZ        Paul            01/03/2018"},
+        {false, "e", "3  - ÉMERY           Zoé Marie       07/06/2019"},
+        {false, "n'd", "6  - N'DIAYE         Awa             08/02/2020"},
+        {false, "5", "6  - N'DIAYE         Awa             08/02/2020"}, // not the list number
+        {true, "ce", "2 - B - CE1 - Mme Roux                 CE1"},
+        {true, "cours", "1 - A - COURS PREPARATOIRE             CP"},
+    };
+    for (const Case &c : cases) {
+        QListWidget *list = c.criteria ? zl1 : zl2;
+        QTest::keyClicks(list, c.typed);
+        EXPECT_EQ(current(list), QString::fromUtf8(c.line)) << c.typed;
+        QTest::qWait(250); // a pause: the next letters make a new name
+    }
+    QApplication::setKeyboardInputInterval(interval);
+}
+
+TEST_F(DashboardKeyboardTest, EnterActsOnTheChosenLineAsTheDoubleClickDoes)
+{
+    w->chooseMode(3, false);
+    zl2->setCurrentRow(1);
+    QTest::keyClick(zl2, Qt::Key_Return);
+    zl1->setCurrentRow(3);
+    QTest::keyClick(zl1, Qt::Key_Enter);
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0], std::make_pair(3, zl2->item(1)->text()));
+    ASSERT_EQ(picks.size(), 1);
+    EXPECT_EQ(std::get<1>(picks[0]), 2);
+}
+
+TEST_F(DashboardKeyboardTest, TheSearchFieldKeepsThePupilsWhoseNamesBeginWithWhatIsTyped)
+{
+    auto *search = w->findChild<QLineEdit *>("rechercheEleve");
+    ASSERT_TRUE(search);
+    const QStringList all = shown();
+    ASSERT_EQ(all.size(), 6);
+    struct Case { const char *typed; QStringList lines; };
+    const Case cases[] = {
+        {"mar", {all[2], all[3], all[4]}}, // Zoé Marie ÉMERY, MARTIN, MARTINEZ
+        {"MARTÍN", {all[3], all[4]}},
+        {"dur lu", {all[1]}},
+        {"ndiaye", {all[5]}},
+        {"zz", {}},
+        {"", all},
+    };
+    for (const Case &c : cases) {
+        search->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(shown(), c.lines) << c.typed;
+    }
+    // A line found keeps its number and acts on its pupil.
+    search->setText("dur");
+    zl2->setCurrentItem(zl2->findItems("2  - DURAND", Qt::MatchStartsWith).value(0));
+    QTest::keyClick(zl2, Qt::Key_Return);
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_TRUE(actions[0].second.startsWith("2  - DURAND          Lucie"));
 }
 
 TEST_F(DashboardTest, TheImportItemIsEnabledOnlyWhileThereIsNoDatabase)
