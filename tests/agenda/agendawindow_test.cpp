@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -450,6 +451,14 @@ TEST(EditionDialog, ShowsTheDateAndReturnsTheTypedNote)
     // Typing replaces the selected note; the box takes 30 characters at most.
     QTest::keyClicks(edit, QStringLiteral("Conseil des maitres et reunion!"));
     EXPECT_EQ(dialog.text(), QStringLiteral("Conseil des maitres et reunion"));
+
+    // Characters a note file cannot hold are refused as they are typed.
+    edit->clear();
+    for (const QChar c : QStringLiteral("Fête → Œuvre Łódź 5 €")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+    EXPECT_EQ(dialog.text(), QStringLiteral("Fête  Œuvre ód 5 €"));
 
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     QTest::mouseClick(ok, Qt::LeftButton);
