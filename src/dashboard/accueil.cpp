@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,8 +148,12 @@ void Accueil::buildWidgets()
         b->setObjectName(QString::fromLatin1(kButtonNames[i]));
         b->setGeometry(twipsRect(lefts[i], 3480, 1335, 345));
         b->setFont(makeFont("Times New Roman", 12));
+        // Drawn flat in their own colour: a style's shading would wash it out.
         if (buttonColours[i])
-            b->setStyleSheet(QStringLiteral("background-color: #%1;").arg(QLatin1String(buttonColours[i])));
+            b->setStyleSheet(QStringLiteral("QPushButton { background-color: #%1; border: 1px solid #404040; }"
+                                            "QPushButton:pressed { border: 2px inset #404040; }"
+                                            "QPushButton:focus { border: 1px dotted #000000; }")
+                                 .arg(QLatin1String(buttonColours[i])));
         connect(b, &QPushButton::clicked, this, [this, i] { chooseButton(i + 1); });
         buttons_[i] = b;
     }
@@ -475,20 +480,33 @@ void Accueil::firstRunDialog()
         createDatabase();
     } else if (a == Answer::No) {
         const QString example = inFolder(services_.folder, exampleFileName());
+        const QString folder = QStringLiteral("   ") + QDir::toNativeSeparators(services_.folder);
         if (!QFile::exists(example)) {
             services_.dialogs.inform(
                 QStringLiteral("Base de données par défaut absente"),
                 joinLines({QStringLiteral("La base de données par défaut \"Defbase.mdb\" est absente"),
-                           QStringLiteral("du dossier du programme:"), QStringLiteral("   ") + QDir::toNativeSeparators(services_.folder),
-                           QString(), QStringLiteral("Créez une nouvelle base de données (réponse OUI)"),
-                           QStringLiteral("ou replacez le fichier \"Defbase.mdb\" dans ce dossier...")}),
+                           QStringLiteral("du dossier du programme:"), folder, QString(),
+                           QStringLiteral("Pour continuer, choisissez dans le menu \"Base de données\""),
+                           QStringLiteral("\"Créer la structure d'une nouvelle base de données\","),
+                           QStringLiteral("ou replacez le fichier \"Defbase.mdb\" dans ce dossier puis"),
+                           QStringLiteral("choisissez \"Actualisation des données\" dans le menu FENÊTRE...")}),
                 Icon::Critical);
             return;
         }
-        if (!QFile::rename(example, databasePath(services_.folder))) {
+        const QString target = databasePath(services_.folder);
+        QFile file(example);
+        if (!file.rename(target)) {
+            QString reason;
+            if (QFileInfo::exists(target))
+                reason = QStringLiteral("un élément nommé \"Mabase.mdb\" existe déjà dans ce dossier.");
+            else if (!QFileInfo(services_.folder).isWritable())
+                reason = QStringLiteral("le dossier est protégé en écriture.");
+            else
+                reason = file.errorString();
             services_.dialogs.inform(QStringLiteral("Opération impossible"),
                                      joinLines({QStringLiteral("Le fichier \"Defbase.mdb\" n'a pas pu être renommé"),
-                                                QStringLiteral("en \"Mabase.mdb\" dans le dossier du programme...")}),
+                                                QStringLiteral("en \"Mabase.mdb\" dans le dossier du programme:"), folder,
+                                                QString(), QStringLiteral("Raison: ") + reason}),
                                      Icon::Critical);
             return;
         }

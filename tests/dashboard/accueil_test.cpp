@@ -285,7 +285,42 @@ TEST_F(DashboardTest, FirstRunNoWithoutAnExampleDatabaseSaysSo)
     auto w = open();
     ASSERT_EQ(dialogs.shown.size(), 3);
     EXPECT_TRUE(dialogs.shown[2].text.contains("\"Defbase.mdb\" est absente"));
+    // The first-run dialog is gone: the box says what to do from here.
+    EXPECT_FALSE(dialogs.shown[2].text.contains("OUI"));
+    EXPECT_TRUE(dialogs.shown[2].text.contains("\"Créer la structure d'une nouvelle base de données\""));
+    EXPECT_TRUE(dialogs.shown[2].text.contains("\"Actualisation des données\""));
     EXPECT_FALSE(QFile::exists(fx.dbPath()));
+}
+
+TEST_F(DashboardTest, AFailedRenameOfTheExampleDatabaseGivesTheFolderAndTheReason)
+{
+    smallSchool();
+    QFile::rename(fx.dbPath(), fx.path("Defbase.mdb"));
+    // Something that is not a database already bears the name.
+    ASSERT_TRUE(QDir(fx.folder()).mkpath("Mabase.mdb/archives"));
+    dialogs.answer(Answer::No);
+    auto w = open();
+    ASSERT_EQ(dialogs.shown.size(), 3);
+    EXPECT_EQ(dialogs.shown[2].title, "Opération impossible");
+    EXPECT_EQ(dialogs.shown[2].text, "Le fichier \"Defbase.mdb\" n'a pas pu être renommé\n\r"
+                                     "en \"Mabase.mdb\" dans le dossier du programme:\n\r"
+                                     "   " + QDir::toNativeSeparators(fx.folder()) + "\n\r\n\r"
+                                     "Raison: un élément nommé \"Mabase.mdb\" existe déjà dans ce dossier.");
+    EXPECT_TRUE(QFile::exists(fx.path("Defbase.mdb")));
+}
+
+TEST_F(DashboardTest, ColouredButtonsAreDrawnFlatInTheirColours)
+{
+    smallSchool();
+    auto w = open();
+    struct Case { const char *button; QColor colour; };
+    const Case cases[] = {{"Bouton1", QColor(0x00, 0xFF, 0x00)}, {"Bouton3", QColor(0xFF, 0x00, 0x00)},
+                          {"Bouton4", QColor(0xC0, 0x00, 0x00)}};
+    for (const Case &c : cases) {
+        const QImage image = w->findChild<QPushButton *>(c.button)->grab().toImage();
+        for (const QPoint p : {QPoint(4, 4), QPoint(4, image.height() / 2), QPoint(image.width() - 5, image.height() - 5)})
+            EXPECT_EQ(image.pixelColor(p).name(), c.colour.name()) << c.button << " at " << p.x() << "," << p.y();
+    }
 }
 
 TEST_F(DashboardTest, FirstRunYesCreatesAnEmptyDatabase)
@@ -358,6 +393,9 @@ TEST_F(DashboardTest, ButtonsAndMenusChooseTheCriteriaList)
     QTest::mouseClick(w->findChild<QPushButton *>("Bouton4"), Qt::LeftButton);
     EXPECT_EQ(lines(*w, "zl1"), (QStringList{"Pas de ville créée", "ou base de données vide, inexistante", ""}));
     EXPECT_EQ(label(*w, "etat1"), " Aucune commune");
+
+    trigger(*w, "domicile");
+    EXPECT_EQ(label(*w, "sel1"), "Sélection = par commune") << "as Bouton4's";
 
     trigger(*w, "actA");
     EXPECT_EQ(label(*w, "sel1"), "Natation: Inscrits");
