@@ -65,13 +65,12 @@ const QString calendarTitle = QStringLiteral("Calendrier");
 } // namespace
 
 AgendaWindow::AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &folder,
-                           QWidget *dashboard, std::function<void()> openHelp,
-                           std::function<void()> comeBack)
+                           QWidget *dashboard, std::function<void()> openHelp)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint),
       dialogs_(dialogs), clock_(clock), folder_(folder), dashboard_(dashboard),
-      openHelp_(std::move(openHelp)), comeBack_(std::move(comeBack)), editor_(RunEditionDialog)
+      openHelp_(std::move(openHelp)), editor_(RunEditionDialog)
 {
     setObjectName(QStringLiteral("agenda"));
     setWindowTitle(QStringLiteral("Calendrier - Agenda de janvier 1900 à décembre 2099"));
@@ -320,10 +319,9 @@ void AgendaWindow::focusScrollBar()
 void AgendaWindow::backToDashboard()
 {
     QPointer<QWidget> dashboard = dashboard_;
-    const std::function<void()> comeBack = comeBack_;
     close();
-    if (comeBack) {
-        comeBack();
+    if (dashboard && dashboard->metaObject()->indexOfMethod("comeBack()") >= 0) {
+        QMetaObject::invokeMethod(dashboard, "comeBack");
         return;
     }
     if (dashboard) {
@@ -382,8 +380,7 @@ bool AgendaWindow::eventFilter(QObject *watched, QEvent *event)
 }
 
 AgendaWindow *showAgenda(QWidget *dashboard, Dialogs &dialogs, const Clock &clock,
-                         const QString &folder, std::function<void()> openHelp,
-                         std::function<void()> comeBack)
+                         const QString &folder, std::function<void()> openHelp)
 {
     static QPointer<AgendaWindow> current;
     // A window that was closed is only waiting to be deleted: open a new one.
@@ -397,7 +394,7 @@ AgendaWindow *showAgenda(QWidget *dashboard, Dialogs &dialogs, const Clock &cloc
     }
     if (QScreen *screen = QGuiApplication::primaryScreen())
         CheckScreenResolution(dialogs, screen->geometry().height());
-    current = new AgendaWindow(dialogs, clock, folder, dashboard, std::move(openHelp), std::move(comeBack));
+    current = new AgendaWindow(dialogs, clock, folder, dashboard, std::move(openHelp));
     current->show();
     current->activateWindow();
     return current;

@@ -33,10 +33,11 @@ class AgendaWindow : public QWidget {
 public:
     // dialogs and clock must outlive the window; folder is the program folder
     // where the note files lie. An empty openHelp leaves the help item disabled.
-    // comeBack is the dashboard's own way back (it reloads a dashboard closed
-    // meanwhile); without it the dashboard is only brought forward.
+    // Going back takes the dashboard's own way back, its invokable comeBack()
+    // (which reloads a dashboard closed meanwhile); a dashboard without one
+    // is only brought forward.
     AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &folder, QWidget *dashboard,
-                 std::function<void()> openHelp = {}, std::function<void()> comeBack = {});
+                 std::function<void()> openHelp = {});
 
     const AgendaState &state() const { return state_; }
     // The grid as last drawn.
@@ -68,7 +69,6 @@ private:
     QString folder_;
     QPointer<QWidget> dashboard_;
     std::function<void()> openHelp_;
-    std::function<void()> comeBack_;
     NoteEditor editor_;
     AgendaState state_;
     QImage grid_;
@@ -88,7 +88,6 @@ private:
 // Opens the agenda from the dashboard, or brings the open one forward: there
 // is one agenda window at a time. dialogs and clock must outlive the window.
 AgendaWindow *showAgenda(QWidget *dashboard, Dialogs &dialogs, const Clock &clock,
-                         const QString &folder, std::function<void()> openHelp = {},
-                         std::function<void()> comeBack = {});
+                         const QString &folder, std::function<void()> openHelp = {});
 
 } // namespace tivolan::agenda

@@ -46,10 +46,7 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             superdoc_->raise();
             superdoc_->activateWindow();
         },
-        [this] {
-            agenda::showAgenda(accueil_.get(), dialogs_, clock_, folder_, [] { dashboard::openHelp(); },
-                               [this] { accueil_->comeBack(); });
-        },
+        [this] { agenda::showAgenda(accueil_.get(), dialogs_, clock_, folder_, [] { dashboard::openHelp(); }); },
         std::move(quit),
         documentCommands(),
         [this](const QString &table) {

@@ -80,8 +80,9 @@ public:
     // Action modes 1 to 4, from an option button or from the ELEVES menu.
     void chooseMode(int mode, bool fromMenu);
     // Shows the dashboard again; when it was closed for the table editor it
-    // first loads anew, as a freshly opened window does.
-    void comeBack();
+    // first loads anew, as a freshly opened window does. Other windows reach
+    // it by name.
+    Q_INVOKABLE void comeBack();
     // Closes the dashboard while another window edits the database; it loads
     // anew when it comes back.
     void closeForEditing();
