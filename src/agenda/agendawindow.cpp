@@ -3,9 +3,11 @@
 #include "agenda/agendagrid.h"
 #include "agenda/calendar.h"
 #include "agenda/editiondialog.h"
+#include "common/fit.h"
 
 #include <QAction>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -120,24 +122,29 @@ AgendaWindow::AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &
 
     scroll_ = new QScrollBar(Qt::Horizontal, strip);
     scroll_->setObjectName(QStringLiteral("HScroll1"));
-    scroll_->setGeometry(1, 0, 276, 24);
+    // Narrower than the strip's other half so that the information button
+    // shows a whole day caption in a readable size.
+    scroll_->setGeometry(1, 0, 196, 24);
     scroll_->setRange(0, LastScrollValue);
     scroll_->setPageStep(12);
     scroll_->setSingleStep(1);
     // The month changes when the thumb is let go; while it is dragged only
     // the titles follow it.
     scroll_->setTracking(false);
+    // Its keys are read here: left and up go back in time, right and down
+    // forward, whatever way the toolkit turns a scroll bar's controls.
+    scroll_->installEventFilter(this);
     connect(scroll_, &QScrollBar::valueChanged, this, &AgendaWindow::scrollChanged);
     connect(scroll_, &QScrollBar::sliderMoved, this, &AgendaWindow::scrollDragged);
 
     back_ = new QPushButton(QStringLiteral("Retour"), strip);
     back_->setObjectName(QStringLiteral("Command1"));
-    back_->setGeometry(278, 0, 60, 24);
+    back_->setGeometry(198, 0, 60, 24);
     connect(back_, &QPushButton::clicked, this, &AgendaWindow::backToToday);
 
     info_ = new QPushButton(strip);
     info_->setObjectName(QStringLiteral("Command2"));
-    info_->setGeometry(339, 0, 159, 24);
+    info_->setGeometry(259, 0, 239, 24);
     info_->setMouseTracking(true);
     info_->installEventFilter(this);
     connect(info_, &QPushButton::clicked, this, &AgendaWindow::focusScrollBar);
@@ -229,7 +236,7 @@ void AgendaWindow::scrollChanged(int value)
     state_.displayedYear = YearOfScrollValue(value);
     monthTitle_->setText(MonthName(state_.displayedMonth));
     yearTitle_->setText(QString::number(state_.displayedYear));
-    info_->setText(MonthYearCaption(state_.displayedMonth, state_.displayedYear));
+    setFittedText(info_, MonthYearCaption(state_.displayedMonth, state_.displayedYear));
     back_->setEnabled(state_.displayedMonth != state_.todayMonth
                       || state_.displayedYear != state_.todayYear);
     redraw();
@@ -241,7 +248,7 @@ void AgendaWindow::scrollDragged(int value)
     const int year = YearOfScrollValue(value);
     monthTitle_->setText(MonthName(month).toUpper());
     yearTitle_->setText(QLatin1Char(' ') + QString::number(year));
-    info_->setText(MonthYearCaption(month, year));
+    setFittedText(info_, MonthYearCaption(month, year));
 }
 
 void AgendaWindow::backToToday()
@@ -276,7 +283,7 @@ void AgendaWindow::gridMouseMoved(QPointF pos)
         gridView_->setCursor(Qt::UpArrowCursor);
     else
         gridView_->unsetCursor();
-    info_->setText(GridCaption(state_, pos.x(), pos.y()));
+    setFittedText(info_, GridCaption(state_, pos.x(), pos.y()));
 }
 
 void AgendaWindow::gridMouseReleased(QPointF pos, Qt::MouseButton button, QPoint globalPos)
@@ -313,6 +320,10 @@ void AgendaWindow::backToDashboard()
 {
     QPointer<QWidget> dashboard = dashboard_;
     close();
+    if (dashboard && dashboard->metaObject()->indexOfMethod("comeBack()") >= 0) {
+        QMetaObject::invokeMethod(dashboard, "comeBack");
+        return;
+    }
     if (dashboard) {
         if (dashboard->isMinimized())
             dashboard->showNormal();
@@ -324,9 +335,41 @@ void AgendaWindow::backToDashboard()
 
 bool AgendaWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == scroll_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        std::optional<QAbstractSlider::SliderAction> action;
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            action = QAbstractSlider::SliderSingleStepSub; // the month before
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            action = QAbstractSlider::SliderSingleStepAdd; // the month after
+            break;
+        case Qt::Key_PageUp:
+            action = QAbstractSlider::SliderPageStepSub; // a year back
+            break;
+        case Qt::Key_PageDown:
+            action = QAbstractSlider::SliderPageStepAdd; // a year on
+            break;
+        case Qt::Key_Home:
+            action = QAbstractSlider::SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = QAbstractSlider::SliderToMaximum;
+            break;
+        default:
+            break;
+        }
+        if (action && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            scroll_->triggerAction(*action);
+            return true;
+        }
+    }
     if (watched == content_ || watched == info_) {
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
-            info_->setText(MonthYearCaption(state_.displayedMonth, state_.displayedYear));
+            setFittedText(info_, MonthYearCaption(state_.displayedMonth, state_.displayedYear));
         if (watched == content_ && event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->position() == QPointF(0, 0))

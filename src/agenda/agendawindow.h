@@ -33,6 +33,9 @@ class AgendaWindow : public QWidget {
 public:
     // dialogs and clock must outlive the window; folder is the program folder
     // where the note files lie. An empty openHelp leaves the help item disabled.
+    // Going back takes the dashboard's own way back, its invokable comeBack()
+    // (which reloads a dashboard closed meanwhile); a dashboard without one
+    // is only brought forward.
     AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &folder, QWidget *dashboard,
                  std::function<void()> openHelp = {});
 

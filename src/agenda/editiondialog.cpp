@@ -1,16 +1,27 @@
 #include "agenda/editiondialog.h"
 
 #include "agenda/notes.h"
+#include "common/cp1252.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 #include <QPushButton>
 #include <QStyle>
 
 namespace tivolan::agenda {
 
 namespace {
+
+class Cp1252Validator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return decodeCp1252(encodeCp1252(input)) == input ? Acceptable : Invalid;
+    }
+};
 
 QFont sansSerif(bool bold)
 {
@@ -53,6 +64,9 @@ EditionDialog::EditionDialog(const QString &dateText, const QString &note, QWidg
     mono.setPixelSize(11); // 8.25 points
     edit_->setFont(mono);
     edit_->setMaxLength(NoteLength);
+    // The note file holds Windows-1252 text: a character it lacks is
+    // refused as it is typed rather than saved as "?".
+    edit_->setValidator(new Cp1252Validator(edit_));
     edit_->setGeometry(8, 80, 219, 22);
     edit_->setText(note);
     edit_->selectAll();

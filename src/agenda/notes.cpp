@@ -55,28 +55,42 @@ MonthNotes ReadMonthNotes(const QString &folder, int month, int year)
     notes.fileAbsent = false;
     if (!file.open(QIODevice::ReadOnly))
         return notes;
-    const QString text = decodeCp1252(file.readAll());
 
-    // A line ends at CR LF; a lone CR or LF is taken as an end of line too.
-    QStringList lines;
-    QString line;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << line;
-            line.clear();
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else {
-            line += c;
+    // Only the month's lines are read, and of each only what a note can
+    // hold: a damaged or foreign file of any size costs no more than a
+    // pass over its first lines. A line ends at CR LF; a lone CR or LF is
+    // taken as an end of line too.
+    const int days = DaysInMonth(month, year);
+    int day = 0;
+    QByteArray line;
+    bool afterCr = false;
+    const auto endLine = [&] {
+        ++day;
+        notes.slots[day] = FixedNote(decodeCp1252(line));
+        line.clear();
+    };
+    while (day < days) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        for (const char c : chunk) {
+            if (afterCr) {
+                afterCr = false;
+                if (c == '\n')
+                    continue;
+            }
+            if (c == '\r' || c == '\n') {
+                afterCr = c == '\r';
+                endLine();
+                if (day == days)
+                    break;
+            } else if (line.size() < NoteLength) {
+                line += c;
+            }
         }
     }
-    if (!line.isEmpty())
-        lines << line;
-
-    const int days = DaysInMonth(month, year);
-    for (int r = 1; r <= days && r <= int(lines.size()); ++r)
-        notes.slots[r] = FixedNote(lines.at(r - 1));
+    if (day < days && !line.isEmpty())
+        endLine();
     return notes;
 }
 

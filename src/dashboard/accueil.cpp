@@ -7,6 +7,7 @@
 #include "choices.h"
 #include "clock_setting.h"
 #include "help_window.h"
+#include "common/fit.h"
 #include "common/paths.h"
 #include "common/qtdialogs.h"
 #include "common/twips.h"
@@ -21,7 +22,10 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -53,6 +57,11 @@ void colour(QWidget *w, const char *text, const char *background)
         css += QStringLiteral("background-color: #%1;").arg(QLatin1String(background));
     w->setStyleSheet(css);
 }
+
+// What a list line keeps beside its text, for the keyboard and the search field.
+constexpr int kNameRole = Qt::UserRole + 1;      // folded name typed letters find
+constexpr int kSurnameRole = Qt::UserRole + 2;
+constexpr int kFirstNamesRole = Qt::UserRole + 3;
 
 const char *const kButtonNames[4] = {"Bouton1", "Bouton2", "Bouton3", "Bouton4"};
 const char *const kButtonNormal[4] = {"Classes", "Nations", "Cantine", "Villes"};
@@ -142,8 +151,12 @@ void Accueil::buildWidgets()
         b->setObjectName(QString::fromLatin1(kButtonNames[i]));
         b->setGeometry(twipsRect(lefts[i], 3480, 1335, 345));
         b->setFont(makeFont("Times New Roman", 12));
+        // Drawn flat in their own colour: a style's shading would wash it out.
         if (buttonColours[i])
-            b->setStyleSheet(QStringLiteral("background-color: #%1;").arg(QLatin1String(buttonColours[i])));
+            b->setStyleSheet(QStringLiteral("QPushButton { background-color: #%1; border: 1px solid #404040; }"
+                                            "QPushButton:pressed { border: 2px inset #404040; }"
+                                            "QPushButton:focus { border: 1px dotted #000000; }")
+                                 .arg(QLatin1String(buttonColours[i])));
         connect(b, &QPushButton::clicked, this, [this, i] { chooseButton(i + 1); });
         buttons_[i] = b;
     }
@@ -160,8 +173,19 @@ void Accueil::buildWidgets()
     };
     zl1_ = list("zl1", twipsRect(120, 4320, 5655, 2940));
     connect(zl1_, &QListWidget::itemDoubleClicked, this, &Accueil::criterionDoubleClicked);
-    zl2_ = list("zl2", twipsRect(6360, 480, 6135, 6780));
+    // Above the pupil list, a field that keeps only the pupils whose surname
+    // or first names begin with what is typed.
+    search_ = new QLineEdit(central);
+    search_->setObjectName(QStringLiteral("rechercheEleve"));
+    search_->setGeometry(twipsRect(6360, 480, 6135, 345));
+    search_->setFont(makeFont("Times New Roman", 11, false));
+    search_->setPlaceholderText(QStringLiteral("Rechercher un(e) élève : nom ou prénom"));
+    search_->setClearButtonEnabled(true);
+    connect(search_, &QLineEdit::textChanged, this, &Accueil::filterPupils);
+    zl2_ = list("zl2", twipsRect(6360, 840, 6135, 6420));
     connect(zl2_, &QListWidget::itemDoubleClicked, this, &Accueil::pupilDoubleClicked);
+    zl1_->installEventFilter(this);
+    zl2_->installEventFilter(this);
 
     const int tops[4] = {240, 840, 1560, 2280};
     const char *const captions[4] = {"F", "M", "R", "S"};
@@ -175,7 +199,9 @@ void Accueil::buildWidgets()
         connect(o, &QRadioButton::clicked, this, [this, i] { chooseMode(i + 1, false); });
         options_[i] = o;
     }
-    sel2_ = label("sel2", twipsRect(6750, 0, 4635, 390), makeFont("Times New Roman", 18), Qt::AlignCenter);
+    // Above the whole width of the pupil list, so that the longest mode
+    // caption keeps a readable size.
+    sel2_ = label("sel2", twipsRect(6375, 0, 6120, 390), makeFont("Times New Roman", 18), Qt::AlignCenter);
     etat1_ = label("etat1", twipsRect(120, 7320, 3255, 375), makeFont("Times New Roman", 15.75), Qt::AlignCenter);
     nombase_ = label("nombase", twipsRect(3480, 7320, 5655, 375), makeFont("Times New Roman", 12), Qt::AlignCenter);
     colour(nombase_, "FF00FF", "000000");
@@ -185,20 +211,21 @@ void Accueil::buildWidgets()
 
 void Accueil::resetToInitial()
 {
-    identification_->clear();
-    mail_->clear();
-    calendar_->setText(QStringLiteral("Calendrier automatique"));
-    clock_->setText(QStringLiteral("Pendule"));
+    setFittedText(identification_, QString());
+    setFittedText(mail_, QString());
+    setFittedText(calendar_, QStringLiteral("Calendrier automatique"));
+    setFittedText(clock_, QStringLiteral("Pendule"));
     for (int i = 0; i < 4; ++i)
-        buttons_[i]->setText(QString::fromLatin1(kButtonNormal[i]));
-    sel1_->setText(QStringLiteral(" Sélection = par classe simple"));
-    sel2_->setText(QStringLiteral(" Sélection = Fiche individuelle"));
+        setFittedText(buttons_[i], QString::fromLatin1(kButtonNormal[i]));
+    setFittedText(sel1_, QStringLiteral(" Sélection = par classe simple"));
+    setFittedText(sel2_, QStringLiteral(" Sélection = Fiche individuelle"));
     options_[0]->setChecked(true);
     zl1_->clear();
     zl2_->clear();
-    etat1_->setText(QStringLiteral("Nombre de classes"));
-    nombase_->clear();
-    etat2_->setText(QStringLiteral("Nombre d'élèves inscrits"));
+    search_->clear();
+    setFittedText(etat1_, QStringLiteral("Nombre de classes"));
+    setFittedText(nombase_, QString());
+    setFittedText(etat2_, QStringLiteral("Nombre d'élèves inscrits"));
     flags_ = {};
     choix_ = 1;
     seliste_ = 5;
@@ -236,7 +263,7 @@ void Accueil::buildMenus()
                 services_.releaseDatabase();
             const maintenance::FileOutcome outcome = command();
             if (outcome.nombase)
-                nombase_->setText(*outcome.nombase);
+                setFittedText(nombase_, *outcome.nombase);
             if (outcome.reload)
                 ReloadDashboard();
         };
@@ -362,19 +389,21 @@ void Accueil::buildMenus()
     addAction(f1);
 }
 
-void Accueil::tick() { clock_->setText(services_.clock.now().time().toString(QStringLiteral("HH:mm:ss"))); }
+void Accueil::tick() { setFittedText(clock_, services_.clock.now().time().toString(QStringLiteral("HH:mm:ss"))); }
 
 void Accueil::LoadDashboard()
 {
     flags_ = {};
+    // The import of the former files is offered only while there is no database.
+    recupgestion_->setEnabled(false);
     timer_->start(1000);
     tick();
     const QString longDate = frenchLongDate(services_.clock.today());
-    calendar_->setText(longDate);
+    setFittedText(calendar_, longDate);
     anneeScolaire_ = schoolYearLabel(longDate);
 
     const QString path = databasePath(services_.folder);
-    nombase_->setText(databaseLabel(services_.folder));
+    setFittedText(nombase_, databaseLabel(services_.folder));
     std::unique_ptr<store::Connection> conn;
     // A database left whole by an interrupted operation is offered back
     // before anything says that there is none.
@@ -387,7 +416,7 @@ void Accueil::LoadDashboard()
     } catch (const store::StoreError &e) {
         if (e.kind == store::StoreError::Missing) {
             flags_ = {true, true, true, true, true};
-            etat2_->setText(elevesinscrits(0));
+            setFittedText(etat2_, elevesinscrits(0));
         } else {
             // A file that is not ours, unreadable or in use elsewhere: say so and touch nothing.
             show();
@@ -402,17 +431,17 @@ void Accueil::LoadDashboard()
         try {
             if (auto school = store::readSchool(*conn))
                 if (auto id = nom_ecole(*school)) {
-                    identification_->setText(displayLineBreaks(id->block));
-                    mail_->setText(id->mail);
+                    setFittedText(identification_, displayLineBreaks(id->block));
+                    setFittedText(mail_, id->mail);
                 }
         } catch (const store::StoreError &) {
         }
         try {
-            etat2_->setText(elevesinscrits(store::countRows(*conn, store::t::Eleves)));
+            setFittedText(etat2_, elevesinscrits(store::countRows(*conn, store::t::Eleves)));
         } catch (const store::StoreError &) {
         }
         try {
-            etat1_->setText(classescrees(store::countRows(*conn, store::t::Classes)));
+            setFittedText(etat1_, classescrees(store::countRows(*conn, store::t::Classes)));
         } catch (const store::StoreError &) {
         }
         conn.reset();
@@ -422,11 +451,11 @@ void Accueil::LoadDashboard()
     if (!flags_[3]) {
         const auto shown = fillCriteria(kind::Classe);
         if (shown && *shown > 0)
-            etat1_->setText(PlainNumber(*shown) + QStringLiteral(" sections de classe"));
+            setFittedText(etat1_, PlainNumber(*shown) + QStringLiteral(" sections de classe"));
     }
     options_[0]->setChecked(true);
     chooseMode(1, false);
-    buttons_[0]->setText(QString::fromLatin1(kButtonChosen[0]));
+    setFittedText(buttons_[0], QString::fromLatin1(kButtonChosen[0]));
     if (!flags_[4])
         fillPupils();
     choix_ = 1;
@@ -438,11 +467,11 @@ void Accueil::LoadDashboard()
     if (report.isEmpty())
         return;
     if (allFlags(flags_))
-        nombase_->setText(QStringLiteral(" Base de données inexistante ou déplacée..."));
+        setFittedText(nombase_, QStringLiteral(" Base de données inexistante ou déplacée..."));
     if (flags_[1])
-        etat2_->setText(QStringLiteral("Aucun élève inscrit"));
+        setFittedText(etat2_, QStringLiteral("Aucun élève inscrit"));
     if (flags_[2])
-        etat1_->setText(QStringLiteral("Aucune classe définie"));
+        setFittedText(etat1_, QStringLiteral("Aucune classe définie"));
     show();
     services_.dialogs.inform(kStatusTitle, report, Icon::Critical);
     if (allFlags(flags_)) {
@@ -464,20 +493,33 @@ void Accueil::firstRunDialog()
         createDatabase();
     } else if (a == Answer::No) {
         const QString example = inFolder(services_.folder, exampleFileName());
+        const QString folder = QStringLiteral("   ") + QDir::toNativeSeparators(services_.folder);
         if (!QFile::exists(example)) {
             services_.dialogs.inform(
                 QStringLiteral("Base de données par défaut absente"),
                 joinLines({QStringLiteral("La base de données par défaut \"Defbase.mdb\" est absente"),
-                           QStringLiteral("du dossier du programme:"), QStringLiteral("   ") + QDir::toNativeSeparators(services_.folder),
-                           QString(), QStringLiteral("Créez une nouvelle base de données (réponse OUI)"),
-                           QStringLiteral("ou replacez le fichier \"Defbase.mdb\" dans ce dossier...")}),
+                           QStringLiteral("du dossier du programme:"), folder, QString(),
+                           QStringLiteral("Pour continuer, choisissez dans le menu \"Base de données\""),
+                           QStringLiteral("\"Créer la structure d'une nouvelle base de données\","),
+                           QStringLiteral("ou replacez le fichier \"Defbase.mdb\" dans ce dossier puis"),
+                           QStringLiteral("choisissez \"Actualisation des données\" dans le menu FENÊTRE...")}),
                 Icon::Critical);
             return;
         }
-        if (!QFile::rename(example, databasePath(services_.folder))) {
+        const QString target = databasePath(services_.folder);
+        QFile file(example);
+        if (!file.rename(target)) {
+            QString reason;
+            if (QFileInfo::exists(target))
+                reason = QStringLiteral("un élément nommé \"Mabase.mdb\" existe déjà dans ce dossier.");
+            else if (!QFileInfo(services_.folder).isWritable())
+                reason = QStringLiteral("le dossier est protégé en écriture.");
+            else
+                reason = file.errorString();
             services_.dialogs.inform(QStringLiteral("Opération impossible"),
                                      joinLines({QStringLiteral("Le fichier \"Defbase.mdb\" n'a pas pu être renommé"),
-                                                QStringLiteral("en \"Mabase.mdb\" dans le dossier du programme...")}),
+                                                QStringLiteral("en \"Mabase.mdb\" dans le dossier du programme:"), folder,
+                                                QString(), QStringLiteral("Raison: ") + reason}),
                                      Icon::Critical);
             return;
         }
@@ -529,7 +571,7 @@ void Accueil::createDatabase()
         import = [this] { importFormerFiles(); };
     const auto outcome = maintenance::createNewDatabase(services_.dialogs, services_.folder, import);
     if (outcome.nombase)
-        nombase_->setText(*outcome.nombase);
+        setFittedText(nombase_, *outcome.nombase);
     if (outcome.created)
         flags_[0] = false;
 }
@@ -636,6 +678,7 @@ void Accueil::setCriteriaLines(const QList<ListLine> &lines)
         auto *it = new QListWidgetItem(l.text, zl1_);
         if (l.rowId)
             it->setData(Qt::UserRole, *l.rowId);
+        it->setData(kNameRole, searchFold(l.name));
     }
 }
 
@@ -648,7 +691,11 @@ void Accueil::fillPupils()
         for (const auto &l : lines) {
             auto *it = new QListWidgetItem(l.text, zl2_);
             it->setData(Qt::UserRole, *l.rowId);
+            it->setData(kNameRole, searchFold(l.name));
+            it->setData(kSurnameRole, l.name);
+            it->setData(kFirstNamesRole, l.firstNames);
         }
+        filterPupils(search_->text());
     } catch (const store::StoreError &e) {
         if (e.kind == store::StoreError::Missing)
             flags_[4] = true;
@@ -660,7 +707,7 @@ void Accueil::fillPupils()
 void Accueil::setButtonCaptions(int chosen)
 {
     for (int i = 0; i < 4; ++i)
-        buttons_[i]->setText(QString::fromLatin1(i + 1 == chosen ? kButtonChosen[i] : kButtonNormal[i]));
+        setFittedText(buttons_[i], QString::fromLatin1(i + 1 == chosen ? kButtonChosen[i] : kButtonNormal[i]));
 }
 
 QString Accueil::activityName(int which)
@@ -679,7 +726,7 @@ void Accueil::chooseButton(int button)
     const CriteriaChoice c = buttonChoice(button);
     applyChoice(c);
     const auto rows = fillCriteria(c.seliste);
-    etat1_->setText(countLabel(c, rows.value_or(0)));
+    setFittedText(etat1_, countLabel(c, rows.value_or(0)));
 }
 
 void Accueil::chooseKindFromMenu(int which)
@@ -692,20 +739,20 @@ void Accueil::chooseKindFromMenu(int which)
     applyChoice(c);
     // A table that cannot be read leaves the count as it was.
     if (const auto rows = fillCriteria(which))
-        etat1_->setText(countLabel(c, *rows));
+        setFittedText(etat1_, countLabel(c, *rows));
 }
 
 void Accueil::applyChoice(const CriteriaChoice &c)
 {
     setButtonCaptions(c.button);
-    sel1_->setText(c.caption);
+    setFittedText(sel1_, c.caption);
     seliste_ = c.seliste;
 }
 
 void Accueil::chooseMode(int mode, bool fromMenu)
 {
     const ModeText &m = modeText(mode);
-    sel2_->setText(QString::fromUtf8(m.caption));
+    setFittedText(sel2_, QString::fromUtf8(m.caption));
     options_[mode - 1]->setChecked(true);
     choix_ = mode;
     if (fromMenu)
@@ -721,6 +768,60 @@ void Accueil::criterionDoubleClicked()
     if (it->data(Qt::UserRole).isValid())
         rowId = it->data(Qt::UserRole).toInt();
     genreliste_ = services_.criterionList(seliste_, rowId, it->text());
+}
+
+bool Accueil::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == zl1_ || watched == zl2_) && event->type() == QEvent::KeyPress) {
+        auto *list = static_cast<QListWidget *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Enter acts on the chosen line as the double-click does.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (list->currentItem() && !list->currentItem()->isHidden()) {
+                if (list == zl1_)
+                    criterionDoubleClicked();
+                else
+                    pupilDoubleClicked();
+            }
+            return true;
+        }
+        const QString text = key->text();
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && !text.isEmpty() && text.at(0).isPrint())
+            return typeAhead(list, text);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool Accueil::typeAhead(QListWidget *list, const QString &text)
+{
+    // Letters typed in quick succession make one name; a pause starts anew.
+    if (!lastKey_.isValid() || lastKey_.elapsed() > QApplication::keyboardInputInterval())
+        typed_.clear();
+    lastKey_.start();
+    if (typed_.isEmpty() && text.trimmed().isEmpty())
+        return false; // a blank alone keeps its ordinary meaning
+    typed_ += text;
+    const QString wanted = searchFold(typed_);
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *it = list->item(i);
+        if (!it->isHidden() && it->data(kNameRole).toString().startsWith(wanted)) {
+            list->setCurrentItem(it);
+            list->scrollToItem(it);
+            break;
+        }
+    }
+    return true;
+}
+
+void Accueil::filterPupils(const QString &typed)
+{
+    for (int i = 0; i < zl2_->count(); ++i) {
+        QListWidgetItem *it = zl2_->item(i);
+        it->setHidden(!matchesPupil(typed, it->data(kSurnameRole).toString(), it->data(kFirstNamesRole).toString()));
+    }
+    if (zl2_->currentItem() && zl2_->currentItem()->isHidden())
+        zl2_->setCurrentItem(nullptr);
 }
 
 } // namespace tivolan::dashboard

@@ -7,11 +7,13 @@
 #include "lines.h"
 #include "startup.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -80,14 +82,16 @@ public:
     // Action modes 1 to 4, from an option button or from the ELEVES menu.
     void chooseMode(int mode, bool fromMenu);
     // Shows the dashboard again; when it was closed for the table editor it
-    // first loads anew, as a freshly opened window does.
-    void comeBack();
+    // first loads anew, as a freshly opened window does. Other windows reach
+    // it by name.
+    Q_INVOKABLE void comeBack();
     // Closes the dashboard while another window edits the database; it loads
     // anew when it comes back.
     void closeForEditing();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWidgets();
@@ -109,6 +113,9 @@ private:
     void applyChoice(const CriteriaChoice &c);
     void criterionDoubleClicked();
     void pupilDoubleClicked();
+    // Typed letters: the first line whose name starts with them.
+    bool typeAhead(QListWidget *list, const QString &text);
+    void filterPupils(const QString &typed);
 
     DashboardServices services_;
     QString anneeScolaire_;
@@ -125,6 +132,9 @@ private:
     QPushButton *buttons_[4] = {};
     QRadioButton *options_[4] = {};
     QListWidget *zl1_ = nullptr, *zl2_ = nullptr;
+    QLineEdit *search_ = nullptr;
+    QString typed_;
+    QElapsedTimer lastKey_;
     QTimer *timer_ = nullptr;
     QAction *recupgestion_ = nullptr;
 };

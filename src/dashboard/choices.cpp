@@ -48,11 +48,8 @@ CriteriaChoice menuChoice(int which, const QString &activityCaption)
         c.countText = QStringLiteral(" tarifs-repas");
         return c;
     }
-    case kind::Commune: {
-        CriteriaChoice c = buttonChoice(4);
-        c.caption = QStringLiteral(" Sélection = par commune");
-        return c;
-    }
+    case kind::Commune:
+        return buttonChoice(4); // the same caption as Bouton4
     case kind::Etude:
         return {which, 0, QStringLiteral(" Elèves inscrits à l'étude surveillée"), QStringLiteral(" critères de tri"),
                 QStringLiteral(" Aucun critère de tri")};

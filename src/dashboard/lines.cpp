@@ -1,5 +1,8 @@
 #include "lines.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 namespace tivolan::dashboard {
 
 namespace {
@@ -25,7 +28,7 @@ QList<ListLine> listeclasses(const QList<store::ClassRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.nom, 30, 31) + r.sigle, r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.nom, 30, 31) + r.sigle, r.id, r.nom});
     return framed(QStringLiteral("n° Code        NOM DE LA CLASSE        Sigle"), 45, out);
 }
 
@@ -33,7 +36,8 @@ QList<ListLine> listenations(const QList<store::NationRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.nationalite, 22, 23) + r.sigle, r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.nationalite, 22, 23) + r.sigle, r.id,
+                    r.nationalite});
     return framed(QStringLiteral("n° Code NATIONALITE           SIGLE"), 44, out);
 }
 
@@ -41,7 +45,8 @@ QList<ListLine> listetarifs(const QList<store::TariffRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.tarif, 22, 23) + tariffNumber(r.prix), r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + Column(r.tarif, 22, 23) + tariffNumber(r.prix), r.id,
+                    r.tarif});
     return framed(QStringLiteral("n° Code TARIF DES REPAS        Tarif chiffré"), 44, out);
 }
 
@@ -51,7 +56,7 @@ QList<ListLine> listevilles(const QList<store::TownRow> &rows)
     for (const auto &r : rows)
         out.append({criteriaPrefix(r.id, r.code) + QLatin1Char(' ') + r.codePostal + QLatin1Char(' ')
                         + Column(r.nomVille, 20, 21) + r.sigle,
-                    r.id});
+                    r.id, r.nomVille});
     return framed(QStringLiteral("n° Code CP  NOM DE LA COMMUNE    Sigle"), 44, out);
 }
 
@@ -59,7 +64,7 @@ QList<ListLine> Listetude(const QList<store::ChoiceRow> &rows)
 {
     QList<ListLine> out;
     for (const auto &r : rows)
-        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + r.inscrit.left(30), r.id});
+        out.append({criteriaPrefix(r.id, r.code) + QStringLiteral(" - ") + r.inscrit.left(30), r.id, r.inscrit});
     return framed(QStringLiteral("n° Code        Nature de la sélection"), 37, out);
 }
 
@@ -70,13 +75,9 @@ QList<ListLine> noTownLines()
             {QString(), std::nullopt}};
 }
 
-QString pupilLine(int n, const store::Pupil &p)
+QString pupilLine(int n, const store::Pupil &p, int numberWidth)
 {
-    QString s = QString::number(n);
-    if (s.size() < 2)
-        s += QStringLiteral("  ");
-    if (s.size() < 3)
-        s += QLatin1Char(' ');
+    QString s = QString::number(n).leftJustified(numberWidth, QLatin1Char(' '));
     s += QStringLiteral("- ");
     auto column = [](const QString &text) {
         return text.size() > 15 ? text.left(15) + QLatin1Char(' ') : text + QString(16 - text.size(), QLatin1Char(' '));
@@ -92,10 +93,37 @@ QList<ListLine> listeleves(const QList<store::Pupil> &pupils)
 {
     QList<ListLine> out;
     out.reserve(pupils.size());
+    const int width = std::max<int>(3, QString::number(pupils.size()).size());
     int n = 0;
     for (const auto &p : pupils)
-        out.append({pupilLine(++n, p), p.id});
+        out.append({pupilLine(++n, p, width), p.id, p.noms, p.prenoms});
     return out;
+}
+
+QString searchFold(const QString &text)
+{
+    const QString decomposed = text.trimmed().normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    return out.toCaseFolded();
+}
+
+bool matchesPupil(const QString &typed, const QString &noms, const QString &prenoms)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s'’-]+"));
+    const QStringList wanted = searchFold(typed).split(separators, Qt::SkipEmptyParts);
+    QStringList words = searchFold(noms + QLatin1Char(' ') + prenoms).split(separators, Qt::SkipEmptyParts);
+    // N'DIAYE is also found as NDIAYE, SAINT-JEAN as SAINTJEAN.
+    words << searchFold(noms).remove(separators) << searchFold(prenoms).remove(separators);
+    for (const QString &w : wanted) {
+        const bool found = std::any_of(words.begin(), words.end(), [&](const QString &word) { return word.startsWith(w); });
+        if (!found)
+            return false;
+    }
+    return true;
 }
 
 } // namespace tivolan::dashboard

@@ -15,7 +15,15 @@ namespace tivolan::dashboard {
 struct ListLine {
     QString text;
     std::optional<int> rowId; // none for heading and rule lines
+    QString name;             // what typed letters find: the surname, or the criterion's name
+    QString firstNames;       // pupils only
 };
+
+// A name as it is looked for: accents, case and outer blanks dropped.
+QString searchFold(const QString &text);
+// True when each word typed (folded) begins a word of the surname or of the
+// first names: "mar" finds MARTIN and Marie, "dur lu" Lucie DURAND.
+bool matchesPupil(const QString &typed, const QString &noms, const QString &prenoms);
 
 // Kinds of criteria list (the value of seliste), shared with the lists they produce.
 namespace kind = documents::kind;
@@ -39,8 +47,11 @@ inline QList<ListLine> ListactB(const QList<store::ChoiceRow> &rows) { return Li
 // Shown in place of the towns when there is none or they cannot be read.
 QList<ListLine> noTownLines();
 
-// One line of the pupil list; n counts from 1.
-QString pupilLine(int n, const store::Pupil &p);
+// One line of the pupil list; n counts from 1. The number is padded with
+// blanks to `numberWidth` columns: 3, or the digits of the largest number
+// when the school has 1,000 pupils or more, so that every line of the list
+// keeps its names and date in the same columns.
+QString pupilLine(int n, const store::Pupil &p, int numberWidth = 3);
 QList<ListLine> listeleves(const QList<store::Pupil> &pupils);
 
 } // namespace tivolan::dashboard

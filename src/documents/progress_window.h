@@ -21,7 +21,12 @@ public:
 
     int value() const;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void handlePending();
+
     QLabel *picture_ = nullptr;
     QProgressBar *bar_ = nullptr;
 };

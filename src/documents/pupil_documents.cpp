@@ -107,8 +107,13 @@ PupilLineParts pupilLineParts(const QString &lineText)
 {
     static const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d\\d\\d$"));
     PupilLineParts parts;
-    parts.listNumber = lineText.left(3);
-    parts.namesPart = lineText.mid(5, 31);
+    // The number field is 3 columns wide, or wider from 1,000 pupils on: the
+    // names start two columns after the hyphen that closes it.
+    qsizetype hyphen = lineText.indexOf(QLatin1Char('-'));
+    if (hyphen < 0)
+        hyphen = 3;
+    parts.listNumber = lineText.left(hyphen);
+    parts.namesPart = lineText.mid(hyphen + 2, 31);
     // A pupil without a birth date has a line that ends with its first names.
     const QString tail = lineText.right(10);
     parts.datePart = date.match(tail).hasMatch() ? tail : kNoDate;

@@ -25,8 +25,8 @@ struct PupilPick {
 // ---- The pupil-list line read back.
 
 struct PupilLineParts {
-    QString listNumber; // columns 1-3
-    QString namesPart;  // columns 6-36: surname and first-names columns
+    QString listNumber; // the number field before "- ": columns 1-3, wider from 1,000 pupils
+    QString namesPart;  // the 31 columns after "- ": surname and first-names columns
     QString datePart;   // the last 10 characters; question marks in the shape of a date when the line ends without one
 };
 PupilLineParts pupilLineParts(const QString &lineText);

@@ -30,6 +30,41 @@ const QCollator &collator()
     return c;
 }
 
+// Apostrophes, hyphens and blanks: a directory sets N'DIAYE beside NDIAYE and
+// SAINT-JEAN beside SAINTJEAN, whatever punctuation the name carries.
+bool isSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case u' ':
+    case u'\'':
+    case u'-':
+    case 0x00A0: // no-break space
+    case 0x2010: // hyphen
+    case 0x2011: // no-break hyphen
+    case 0x2019: // typographic apostrophe
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The text without its separators; the view itself when it has none.
+QStringView withoutSeparators(QStringView s, QString &buffer)
+{
+    qsizetype i = 0;
+    while (i < s.size() && !isSeparator(s[i]))
+        ++i;
+    if (i == s.size())
+        return s;
+    buffer.clear();
+    buffer.reserve(s.size());
+    buffer.append(s.first(i));
+    for (; i < s.size(); ++i)
+        if (!isSeparator(s[i]))
+            buffer.append(s[i]);
+    return buffer;
+}
+
 int compareUtf8(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
     const QString sa = QString::fromUtf8(static_cast<const char *>(a), lengthA);
@@ -52,7 +87,13 @@ int frenchCompare(const QString &a, const QString &b)
     const QString kb = vb.toString().toCaseFolded();
     if (ka == kb)
         return 0;
-    const int c = collator().compare(va, vb);
+    // First the letters alone, then the whole texts, punctuation included:
+    // case and accents weigh as the collator weighs them in both.
+    QString bufferA, bufferB;
+    int c = collator().compare(withoutSeparators(va, bufferA), withoutSeparators(vb, bufferB));
+    if (c != 0)
+        return c;
+    c = collator().compare(va, vb);
     if (c != 0)
         return c;
     // The collator sees no difference where the folded texts differ: keep a

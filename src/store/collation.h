@@ -1,6 +1,8 @@
 #pragma once
 // The one text order of the program: French, case-insensitive, trailing
 // blanks not significant, accented letters next to their plain letters.
+// As in a directory, apostrophes, hyphens and blanks are passed over first
+// (N'DIAYE, NDIAYE, NDOYE) and only part names that are otherwise equal.
 // Registered on every connection under the name below; queries name it.
 
 #include <QString>

@@ -3,12 +3,14 @@
 #include "agenda/agendagrid.h"
 #include "agenda/agendawindow.h"
 #include "agenda/editiondialog.h"
+#include "common/fit.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -174,6 +176,50 @@ TEST_F(AgendaWindowTest, ScrollValueChoosesTheMonthAndRetourComesBack)
     EXPECT_EQ(scroll()->value(), ScrollValueOf(10, 2007));
     EXPECT_FALSE(child("Command1")->isEnabled());
     EXPECT_EQ(text("lbMoisTitre"), QStringLiteral("OCTOBRE "));
+}
+
+TEST_F(AgendaWindowTest, ArrowKeysOnTheScrollBarGoBackAndForward)
+{
+    open();
+    struct KeyCase { Qt::Key key; int month, year; };
+    const KeyCase cases[] = {
+        {Qt::Key_Left, 8, 2007},   {Qt::Key_Up, 8, 2007},       {Qt::Key_Right, 10, 2007},
+        {Qt::Key_Down, 10, 2007},  {Qt::Key_PageUp, 9, 2006},   {Qt::Key_PageDown, 9, 2008},
+        {Qt::Key_Home, 1, 1900},   {Qt::Key_End, 12, 2099},
+    };
+    for (const KeyCase &c : cases) {
+        scroll()->setValue(ScrollValueOf(9, 2007));
+        QTest::keyClick(scroll(), c.key);
+        EXPECT_EQ(window->state().displayedMonth, c.month) << QKeySequence(c.key).toString().toStdString();
+        EXPECT_EQ(window->state().displayedYear, c.year) << QKeySequence(c.key).toString().toStdString();
+    }
+}
+
+TEST_F(AgendaWindowTest, EveryDayAndSaintCaptionOfAYearFitsTheInformationStrip)
+{
+    open();
+    auto *strip = child<QPushButton>("Command2");
+    // The font it is drawn in, against the room the button gives its text.
+    const auto fits = [&] {
+        return QFontMetricsF(strip->font()).horizontalAdvance(strip->text()) <= textRoom(strip);
+    };
+    int days = 0;
+    for (int month = 1; month <= 12; ++month) {
+        scroll()->setValue(ScrollValueOf(month, 2007));
+        const int dim = window->state().daysInDisplayedMonth();
+        for (int day = 1; day <= dim; ++day, ++days) {
+            for (int x : {380, 120}) { // the day over its note, its saint over the feasts
+                moveTo({x, RowTop(day) + 6});
+                EXPECT_TRUE(fits()) << strip->text().toStdString();
+                EXPECT_TRUE(strip->toolTip().isEmpty()) << strip->toolTip().toStdString();
+                EXPECT_GE(QFontInfo(strip->font()).pointSizeF(), 7.5) << strip->text().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(days, 365);
+    scroll()->setValue(ScrollValueOf(9, 2007));
+    moveTo(noteOf(16));
+    EXPECT_EQ(strip->text(), QStringLiteral("Dimanche 16 Septembre 2007"));
 }
 
 TEST_F(AgendaWindowTest, DraggingTheThumbMovesOnlyTheTitles)
@@ -405,6 +451,14 @@ TEST(EditionDialog, ShowsTheDateAndReturnsTheTypedNote)
     // Typing replaces the selected note; the box takes 30 characters at most.
     QTest::keyClicks(edit, QStringLiteral("Conseil des maitres et reunion!"));
     EXPECT_EQ(dialog.text(), QStringLiteral("Conseil des maitres et reunion"));
+
+    // Characters a note file cannot hold are refused as they are typed.
+    edit->clear();
+    for (const QChar c : QStringLiteral("Fête → Œuvre Łódź 5 €")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+    EXPECT_EQ(dialog.text(), QStringLiteral("Fête  Œuvre ód 5 €"));
 
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     QTest::mouseClick(ok, Qt::LeftButton);

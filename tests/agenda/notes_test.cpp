@@ -5,6 +5,7 @@
 #include "agenda/notes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -151,6 +152,32 @@ TEST_F(NotesTest, DaysPastTheMonthsEndAreNeitherReadNorWritten)
 
     edit(4, 2007, 30, QStringLiteral("Fin d'avril"));
     EXPECT_TRUE(bytes(4, 2007).endsWith("Fin d'avril\r\n\r\n"));
+}
+
+TEST_F(NotesTest, ADamagedFileGivesItsFirstLinesAndIsReadNoFurther)
+{
+    // A first line of 2 MB, mixed line ends, then 18 MB of lines the month
+    // does not have.
+    QByteArray content = QByteArray(2 * 1024 * 1024, 'x') + "\r\n" + "Deux\r" + "Trois\n\n" + "Cinq\r\n";
+    for (int r = 6; r <= 28; ++r)
+        content += "j" + QByteArray::number(r) + "\r\n";
+    content += QByteArray(18 * 1024 * 1024, '\n');
+    writeRaw(2, 2007, content);
+    MonthNotes read;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 5; ++i) // five redraws
+        read = ReadMonthNotes(dir.path(), 2, 2007);
+    EXPECT_LT(timer.elapsed(), 2000) << "a redraw must not read the whole file";
+    EXPECT_EQ(read.slots[1], QString(30, 'x'));
+    EXPECT_EQ(TrimBlanks(read.slots[2]), "Deux");
+    EXPECT_EQ(TrimBlanks(read.slots[3]), "Trois");
+    EXPECT_EQ(TrimBlanks(read.slots[4]), "");
+    EXPECT_EQ(TrimBlanks(read.slots[5]), "Cinq");
+    EXPECT_EQ(TrimBlanks(read.slots[28]), "j28");
+    // A file that ends without a line end still gives its last note.
+    writeRaw(3, 2007, "Un\r\nDeux");
+    EXPECT_EQ(TrimBlanks(ReadMonthNotes(dir.path(), 3, 2007).slots[2]), "Deux");
 }
 
 TEST_F(NotesTest, FilesGoToTheGivenFolderOnly)

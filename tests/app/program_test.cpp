@@ -3,6 +3,8 @@
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QFile>
 #include "store/readers.h"
 #include <QListWidget>
@@ -148,6 +150,30 @@ TEST_F(ProgramTest, TheTableEditorTakesTheDashboardsPlaceAndBringsItBackReloaded
     dialogs.answer(Answer::Cancel);
     program->dashboard().findChild<QAction *>("creer")->trigger();
     EXPECT_FALSE(program->tableEditor().holdsDatabase());
+}
+
+TEST_F(ProgramTest, TheAgendaGoesBackToTheDashboardTheWayTheOtherWindowsDo)
+{
+    dialogs.answer(Answer::Ok);
+    program->dashboard().findChild<QAction *>("determination")->trigger();
+    ASSERT_FALSE(program->dashboard().isVisible());
+    {
+        store::Connection c(fx.dbPath());
+        store::insertRow(c, store::t::Classes, {{"Code_Classe", "C"}, {"Nom_Classe", "CE2"}, {"SIGLE_Classe", "CE2"}});
+    }
+    program->dashboard().findChild<QAction *>("calendagenda")->trigger();
+    QPointer<QWidget> agenda;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "agenda" && w->isVisible())
+            agenda = w;
+    ASSERT_TRUE(agenda);
+    agenda->findChild<QAction *>("Sortie")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(agenda.isNull());
+    EXPECT_TRUE(program->dashboard().isVisible());
+    auto *zl1 = program->dashboard().findChild<QListWidget *>("zl1");
+    ASSERT_EQ(zl1->count(), 5) << "the dashboard comes back reloaded";
+    EXPECT_EQ(zl1->item(4)->text(), "3 - C - CE2                            CE2");
 }
 
 TEST_F(ProgramTest, CompactionRunsWhileTheTableEditorIsOpenAndKeepsItsEdits)

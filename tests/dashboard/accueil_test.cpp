@@ -1,14 +1,18 @@
+#include "common/fit.h"
 #include "dashboard/accueil.h"
 #include "store/readers.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -108,13 +112,220 @@ TEST_F(DashboardTest, FirstRunNoPutsTheExampleDatabaseInServiceAndReloads)
     EXPECT_EQ(dialogs.shown.size(), 2) << "no report after the reload";
 }
 
+TEST_F(DashboardTest, EveryCaptionFitsItsPlaceInTheFontItIsDrawnIn)
+{
+    // A long school name and address, a program folder under a long user name.
+    fx.create();
+    fx.addSchool({{"Nom_école", "Ecole élémentaire publique Jean-Baptiste Poquelin"},
+                  {"adresse_école", "Résidence les Grands Chênes, 12 avenue du Maréchal"},
+                  {"commune_école", "SAINT-GERMAIN-AU-MONT-D'OR-SUR-SAONE-ET-RHONE-NORD"},
+                  {"Email", "secretariat.ecole.elementaire.poquelin@exemple.fr"}});
+    fx.addClass("A", "CP", "CP");
+    fx.close();
+    QTemporaryDir home(QDir::tempPath() + "/h-XXXXXX"); // as short as /home
+    const QString folder = home.filePath("marie-christine.dupont-lefebvre/TIVOLAN");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(fx.dbPath(), folder + "/Mabase.mdb"));
+    const FixedClock september{QDateTime(QDate(2026, 9, 30), QTime(23, 59, 59))};
+    Accueil w(DashboardServices{dialogs, september, folder, [](int, std::optional<int>, const QString &) { return QString(); }});
+    w.LoadDashboard();
+
+    const auto expectFits = [&](const char *name, const QString &expected) {
+        auto *l = w.findChild<QLabel *>(name);
+        EXPECT_EQ(l->text(), expected) << name << ": whole, not elided";
+        const QFontMetricsF m(l->font());
+        for (const QString &line : l->text().split('\n'))
+            EXPECT_LE(m.horizontalAdvance(line), l->contentsRect().width()) << name << ": " << line.toStdString();
+        if (l->text().contains('\n')) {
+            EXPECT_LE(m.lineSpacing() * l->text().split('\n').size(), l->contentsRect().height()) << name;
+        }
+        EXPECT_GE(l->font().pointSizeF(), 7.0) << name;
+    };
+    const QString block = label(w, "identification_ecole");
+    EXPECT_TRUE(block.startsWith("  Ecole élémentaire publique Jean-Baptiste Poquelin\n"));
+    expectFits("identification_ecole", block);
+    expectFits("mailecole", "   secretariat.ecole.elementaire.poquelin@exemple.fr");
+    expectFits("nombase", "Base de données: " + QDir::toNativeSeparators(folder + "/Mabase.mdb"));
+    expectFits("calendar", "mercredi 30 septembre 2026");
+    for (int mode = 1; mode <= 4; ++mode) {
+        w.chooseMode(mode, false);
+        expectFits("sel2", QStringList{"Sélection = Fiche individuelle", "Sélection = Modifications",
+                                       "Sélection = Radiation d'un(e) élève", "Sélection = Certificat de Scolarité"}[mode - 1]);
+    }
+    for (int button = 1; button <= 4; ++button) {
+        w.chooseButton(button);
+        auto *b = w.findChild<QPushButton *>(QString("Bouton%1").arg(button));
+        EXPECT_LE(QFontMetricsF(b->font()).horizontalAdvance(b->text()), textRoom(b)) << b->text().toStdString();
+        expectFits("sel1", label(w, "sel1"));
+        expectFits("etat1", label(w, "etat1"));
+    }
+    expectFits("etat2", " Aucun élève inscrit");
+}
+
+class DashboardKeyboardTest : public DashboardTest {
+protected:
+    QList<std::pair<int, QString>> actions; // mode and line of each pupil acted on
+    std::unique_ptr<Accueil> w;
+    QListWidget *zl1 = nullptr, *zl2 = nullptr;
+
+    void SetUp() override
+    {
+        fx.create();
+        fx.addSchool();
+        fx.addClass("A", "COURS PREPARATOIRE", "CP");
+        fx.addClass("B", "CE1 - Mme Roux", "CE1");
+        fx.addPupil("MARTIN", "Léa", "2", QDate(2020, 4, 2), "COURS PREPARATOIRE");
+        fx.addPupil("BERNARD", "Hugo", "1", QDate(2019, 1, 30), "CE1 - Mme Roux");
+        fx.addPupil("MARTINEZ", "Paul", "1", QDate(2018, 3, 1), "CE1 - Mme Roux");
+        fx.addPupil("ÉMERY", "Zoé Marie", "2", QDate(2019, 6, 7), "CE1 - Mme Roux");
+        fx.addPupil("N'DIAYE", "Awa", "2", QDate(2020, 2, 8), "COURS PREPARATOIRE");
+        fx.addPupil("DURAND", "Lucie", "2", QDate(2016, 5, 3), "COURS PREPARATOIRE");
+        fx.close();
+        DashboardServices s{dialogs, clock, fx.folder(), [this](int kind, std::optional<int> id, const QString &line) {
+                                picks.append({kind, id, line});
+                                return QString();
+                            }};
+        s.pupilAction = [this](int mode, int, const QString &line) { actions.append({mode, line}); };
+        w = std::make_unique<Accueil>(s);
+        w->LoadDashboard();
+        zl1 = w->findChild<QListWidget *>("zl1");
+        zl2 = w->findChild<QListWidget *>("zl2");
+    }
+    static QString current(QListWidget *l) { return l->currentItem() ? l->currentItem()->text() : QString(); }
+    QStringList shown()
+    {
+        QStringList out;
+        for (int i = 0; i < zl2->count(); ++i)
+            if (!zl2->item(i)->isHidden())
+                out << zl2->item(i)->text();
+        return out;
+    }
+};
+
+TEST_F(DashboardKeyboardTest, TypedLettersFindTheFirstNameThatStartsWithThem)
+{
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(200);
+    struct Case { bool criteria; const char *typed; const char *line; };
+    const Case cases[] = {
+        {false, "m", "4  - MARTIN          Léa             02/04/2020"},
+        {false, "martine", "5  - MARTINEZ        Paul            01/03/2018"},
+        {false, "e", "3  - ÉMERY           Zoé Marie       07/06/2019"},
+        {false, "n'd", "6  - N'DIAYE         Awa             08/02/2020"},
+        {false, "5", "6  - N'DIAYE         Awa             08/02/2020"}, // not the list number
+        {true, "ce", "2 - B - CE1 - Mme Roux                 CE1"},
+        {true, "cours", "1 - A - COURS PREPARATOIRE             CP"},
+    };
+    for (const Case &c : cases) {
+        QListWidget *list = c.criteria ? zl1 : zl2;
+        QTest::keyClicks(list, c.typed);
+        EXPECT_EQ(current(list), QString::fromUtf8(c.line)) << c.typed;
+        QTest::qWait(250); // a pause: the next letters make a new name
+    }
+    QApplication::setKeyboardInputInterval(interval);
+}
+
+TEST_F(DashboardKeyboardTest, EnterActsOnTheChosenLineAsTheDoubleClickDoes)
+{
+    w->chooseMode(3, false);
+    zl2->setCurrentRow(1);
+    QTest::keyClick(zl2, Qt::Key_Return);
+    zl1->setCurrentRow(3);
+    QTest::keyClick(zl1, Qt::Key_Enter);
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0], std::make_pair(3, zl2->item(1)->text()));
+    ASSERT_EQ(picks.size(), 1);
+    EXPECT_EQ(std::get<1>(picks[0]), 2);
+}
+
+TEST_F(DashboardKeyboardTest, TheSearchFieldKeepsThePupilsWhoseNamesBeginWithWhatIsTyped)
+{
+    auto *search = w->findChild<QLineEdit *>("rechercheEleve");
+    ASSERT_TRUE(search);
+    const QStringList all = shown();
+    ASSERT_EQ(all.size(), 6);
+    struct Case { const char *typed; QStringList lines; };
+    const Case cases[] = {
+        {"mar", {all[2], all[3], all[4]}}, // Zoé Marie ÉMERY, MARTIN, MARTINEZ
+        {"MARTÍN", {all[3], all[4]}},
+        {"dur lu", {all[1]}},
+        {"ndiaye", {all[5]}},
+        {"zz", {}},
+        {"", all},
+    };
+    for (const Case &c : cases) {
+        search->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(shown(), c.lines) << c.typed;
+    }
+    // A line found keeps its number and acts on its pupil.
+    search->setText("dur");
+    zl2->setCurrentItem(zl2->findItems("2  - DURAND", Qt::MatchStartsWith).value(0));
+    QTest::keyClick(zl2, Qt::Key_Return);
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_TRUE(actions[0].second.startsWith("2  - DURAND          Lucie"));
+}
+
+TEST_F(DashboardTest, TheImportItemIsEnabledOnlyWhileThereIsNoDatabase)
+{
+    smallSchool();
+    QFile::rename(fx.dbPath(), fx.path("Defbase.mdb"));
+    int imports = 0;
+    DashboardServices s{dialogs, clock, fx.folder()};
+    s.importFormerFiles = [&] { return ++imports, false; };
+    Accueil w(s);
+    auto *recupgestion = w.findChild<QAction *>("recupgestion");
+    dialogs.answer(Answer::Cancel);
+    w.LoadDashboard();
+    EXPECT_TRUE(recupgestion->isEnabled()) << "no database yet";
+    dialogs.answer(Answer::No); // the example database is put in service
+    w.ReloadDashboard();
+    ASSERT_TRUE(QFile::exists(fx.dbPath()));
+    EXPECT_FALSE(recupgestion->isEnabled());
+    EXPECT_EQ(imports, 0);
+}
+
 TEST_F(DashboardTest, FirstRunNoWithoutAnExampleDatabaseSaysSo)
 {
     dialogs.answer(Answer::No);
     auto w = open();
     ASSERT_EQ(dialogs.shown.size(), 3);
     EXPECT_TRUE(dialogs.shown[2].text.contains("\"Defbase.mdb\" est absente"));
+    // The first-run dialog is gone: the box says what to do from here.
+    EXPECT_FALSE(dialogs.shown[2].text.contains("OUI"));
+    EXPECT_TRUE(dialogs.shown[2].text.contains("\"Créer la structure d'une nouvelle base de données\""));
+    EXPECT_TRUE(dialogs.shown[2].text.contains("\"Actualisation des données\""));
     EXPECT_FALSE(QFile::exists(fx.dbPath()));
+}
+
+TEST_F(DashboardTest, AFailedRenameOfTheExampleDatabaseGivesTheFolderAndTheReason)
+{
+    smallSchool();
+    QFile::rename(fx.dbPath(), fx.path("Defbase.mdb"));
+    // Something that is not a database already bears the name.
+    ASSERT_TRUE(QDir(fx.folder()).mkpath("Mabase.mdb/archives"));
+    dialogs.answer(Answer::No);
+    auto w = open();
+    ASSERT_EQ(dialogs.shown.size(), 3);
+    EXPECT_EQ(dialogs.shown[2].title, "Opération impossible");
+    EXPECT_EQ(dialogs.shown[2].text, "Le fichier \"Defbase.mdb\" n'a pas pu être renommé\n\r"
+                                     "en \"Mabase.mdb\" dans le dossier du programme:\n\r"
+                                     "   " + QDir::toNativeSeparators(fx.folder()) + "\n\r\n\r"
+                                     "Raison: un élément nommé \"Mabase.mdb\" existe déjà dans ce dossier.");
+    EXPECT_TRUE(QFile::exists(fx.path("Defbase.mdb")));
+}
+
+TEST_F(DashboardTest, ColouredButtonsAreDrawnFlatInTheirColours)
+{
+    smallSchool();
+    auto w = open();
+    struct Case { const char *button; QColor colour; };
+    const Case cases[] = {{"Bouton1", QColor(0x00, 0xFF, 0x00)}, {"Bouton3", QColor(0xFF, 0x00, 0x00)},
+                          {"Bouton4", QColor(0xC0, 0x00, 0x00)}};
+    for (const Case &c : cases) {
+        const QImage image = w->findChild<QPushButton *>(c.button)->grab().toImage();
+        for (const QPoint p : {QPoint(4, 4), QPoint(4, image.height() / 2), QPoint(image.width() - 5, image.height() - 5)})
+            EXPECT_EQ(image.pixelColor(p).name(), c.colour.name()) << c.button << " at " << p.x() << "," << p.y();
+    }
 }
 
 TEST_F(DashboardTest, FirstRunYesCreatesAnEmptyDatabase)
@@ -187,6 +398,9 @@ TEST_F(DashboardTest, ButtonsAndMenusChooseTheCriteriaList)
     QTest::mouseClick(w->findChild<QPushButton *>("Bouton4"), Qt::LeftButton);
     EXPECT_EQ(lines(*w, "zl1"), (QStringList{"Pas de ville créée", "ou base de données vide, inexistante", ""}));
     EXPECT_EQ(label(*w, "etat1"), " Aucune commune");
+
+    trigger(*w, "domicile");
+    EXPECT_EQ(label(*w, "sel1"), "Sélection = par commune") << "as Bouton4's";
 
     trigger(*w, "actA");
     EXPECT_EQ(label(*w, "sel1"), "Natation: Inscrits");

@@ -71,3 +71,23 @@ TEST(PupilLines, NumbersNamesAndDateStandInTheirColumns)
     const auto lines = listeleves({p, p});
     EXPECT_EQ(lines[1].rowId, 77);
 }
+
+TEST(PupilLines, TheNumberFieldWidensForEveryLineFromAThousandPupils)
+{
+    store::Pupil p;
+    p.noms = "LEROY";
+    p.prenoms = "Gabriel";
+    p.nele = QDate(2017, 1, 12);
+    struct Case { int pupils; int n; QString line; };
+    const Case cases[] = {
+        {999, 1, "1  - LEROY           Gabriel         12/01/2017"},
+        {999, 999, "999- LEROY           Gabriel         12/01/2017"},
+        {1000, 1, "1   - LEROY           Gabriel         12/01/2017"},
+        {1000, 100, "100 - LEROY           Gabriel         12/01/2017"},
+        {1000, 1000, "1000- LEROY           Gabriel         12/01/2017"},
+    };
+    for (const auto &c : cases) {
+        const auto lines = listeleves(QList<store::Pupil>(c.pupils, p));
+        EXPECT_EQ(lines[c.n - 1].text, c.line) << c.pupils << " pupils, line " << c.n;
+    }
+}

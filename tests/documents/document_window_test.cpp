@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -285,4 +287,53 @@ TEST(ProgressWindow, CaptionAndBar)
     w.hideProgress();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(bar->value(), 100) << "the bar keeps its value for the next run";
+}
+
+namespace {
+// Records the value a progress bar shows each time it is painted.
+struct PaintSpy : QObject {
+    QList<int> painted;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted << static_cast<QProgressBar *>(o)->value();
+        return false;
+    }
+};
+} // namespace
+
+TEST(ProgressWindow, DrawnWhileTheDocumentIsBuiltWhileOtherWindowsTakeNoInput)
+{
+    QWidget dashboard;
+    auto *button = new QPushButton(QStringLiteral("Classes"), &dashboard);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    dashboard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dashboard));
+
+    ProgressWindow w;
+    auto *bar = w.findChild<QProgressBar *>("Barre");
+    PaintSpy spy;
+    bar->installEventFilter(&spy);
+    // The producer never returns to the event loop between these calls.
+    w.showProgress();
+    ASSERT_TRUE(w.windowHandle());
+    EXPECT_TRUE(w.windowHandle()->isExposed()) << "on screen before the first record is read";
+    for (int v : {10, 50, 90}) {
+        w.setProgress(v);
+        ASSERT_FALSE(spy.painted.isEmpty());
+        EXPECT_EQ(spy.painted.last(), v);
+    }
+    // Clicks as the window system gives them, so that modality applies.
+    const auto clickButton = [&] {
+        QTest::mouseClick(dashboard.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    };
+    clickButton();
+    EXPECT_EQ(clicks, 0) << "no other operation starts meanwhile";
+    w.close();
+    EXPECT_TRUE(w.isVisible()) << "only the command hides it";
+    w.hideProgress();
+    EXPECT_FALSE(w.isVisible());
+    clickButton();
+    EXPECT_EQ(clicks, 1);
 }

@@ -248,6 +248,10 @@ TEST_F(PupilDocuments, LinePartsOfLongNamesLargeNumbersAndMissingDates)
         {"123- DURAND          Lucie           03/05/2016", "123", "DURAND          Lucie          ", "03/05/2016"},
         // A pupil without birth date: the line ends after the first names.
         {"9  - LEROY           Paul            ", "9  ", "LEROY           Paul           ", "??" "/" "??" "/" "????"},
+        // From 1,000 pupils the number field is wider on every line.
+        {"1000- LEROY           Gabriel         12/01/2017", "1000", "LEROY           Gabriel        ", "12/01/2017"},
+        {"7   - DURAND          Lucie           03/05/2016", "7   ", "DURAND          Lucie          ", "03/05/2016"},
+        {"12345- DURAND          Lucie           03/05/2016", "12345", "DURAND          Lucie          ", "03/05/2016"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());

@@ -181,13 +181,14 @@ TEST(Compaction, OrdersPupilsByTheFrenchCollationThenByFormerNumber)
     DbFixture fx;
     fx.create();
     for (const auto &[id, noms] : QList<std::pair<int, QString>>{
-             {1, "ÉMERY"}, {2, "DURAND"}, {3, "de GAULLE"}, {4, "Durand "}, {6, "DURAND"}, {7, "EMERY"}})
+             {1, "ÉMERY"}, {2, "DURAND"}, {3, "de GAULLE"}, {4, "Durand "}, {6, "DURAND"}, {7, "EMERY"},
+             {8, "ONEIL"}, {9, "OEUVRE"}, {10, "O'NEIL"}})
         fx.row(store::t::Eleves, {{"ID", id}, {"NOMS", noms}});
     fx.close();
     ScriptedDialogs d;
     run(&maintenance::compactDatabase, fx, d);
     const Rows pupils = rowsOf(fx.dbPath(), store::t::Eleves, "ID");
-    EXPECT_EQ(column(pupils, 2), (QVariantList{"de GAULLE", "DURAND", "Durand ", "DURAND", "EMERY", "ÉMERY"}));
+    EXPECT_EQ(column(pupils, 2), (QVariantList{"de GAULLE", "DURAND", "Durand ", "DURAND", "EMERY", "ÉMERY", "OEUVRE", "O'NEIL", "ONEIL"}));
 }
 
 TEST(Compaction, ASecondRunTheSameDaySucceeds)

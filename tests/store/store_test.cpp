@@ -127,6 +127,36 @@ TEST(Collation, PupilsSortAlphabeticallyWithAccentsBesideTheirLetters)
     EXPECT_EQ(order.join(','), QString::fromUtf8("dupont,Dupont,DURAND,éloi,Emile,Eve,Ézéchiel,Zola"));
 }
 
+TEST(Collation, ApostrophesHyphensAndBlanksCountOnlyWhenAllElseIsEqual)
+{
+    // Each list in its expected order, checked in memory and by the query.
+    const QList<QStringList> orders = {
+        {"NABIL", "N'DIAYE", "NDIAYE", "NDOYE"},
+        {"OEUVRE", "Œuvre", "O'NEIL", "ONEIL", "ONFRAY"},
+        {"SAINTE", "SAINT JEAN", "SAINT-JEAN", "SAINTJEAN", "SAINTS"},
+        {"DEBRAY", "DE GAULLE", "de Lattre", "DELON", "D'ESTAING", "DESTIN"},
+    };
+    for (const QStringList &order : orders) {
+        SCOPED_TRACE(order.join(',').toStdString());
+        for (qsizetype i = 0; i + 1 < order.size(); ++i)
+            for (qsizetype j = i + 1; j < order.size(); ++j) {
+                EXPECT_LT(frenchCompare(order[i], order[j]), 0) << order[i].toStdString() << " < " << order[j].toStdString();
+                EXPECT_GT(frenchCompare(order[j], order[i]), 0) << order[j].toStdString() << " > " << order[i].toStdString();
+            }
+        DbFixture fx;
+        fx.create();
+        for (qsizetype i = order.size(); i-- > 0;)
+            fx.addPupil(order[i], "X", "1", QDate(2018, 1, 1), "CP");
+        QStringList read;
+        for (const auto &p : readPupilsByName(fx.conn()))
+            read << p.noms;
+        EXPECT_EQ(read, order);
+    }
+    // Equality is unchanged: the punctuation still tells names apart.
+    EXPECT_NE(frenchCompare("N'DIAYE", "NDIAYE"), 0);
+    EXPECT_EQ(frenchCompare("n'diaye ", "N'DIAYE"), 0);
+}
+
 TEST(Queries, SelectionsBindTheirValues)
 {
     DbFixture fx;

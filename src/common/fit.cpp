@@ -1,0 +1,102 @@
+#include "fit.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace tivolan {
+
+namespace {
+
+constexpr double kSmallest = 6.0;
+const char *const kBaseFont = "tivolanBaseFont";
+
+QFont baseFont(QWidget *w)
+{
+    const QVariant v = w->property(kBaseFont);
+    if (v.isValid())
+        return v.value<QFont>();
+    w->setProperty(kBaseFont, w->font());
+    return w->font();
+}
+
+int roomHeight(const QWidget *w)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        return label->contentsRect().height() - 2 * label->margin();
+    return w->height();
+}
+
+// Shrinks the font until the text fits; false when even the smallest size is too wide.
+bool fit(QWidget *w, const QString &text, QFont &font)
+{
+    font = baseFont(w);
+    double size = font.pointSizeF();
+    if (size <= 0) // a font given in pixels
+        size = font.pixelSize() * 0.75;
+    while (!textFits(w, text, font)) {
+        if (size - 0.25 < kSmallest)
+            return false;
+        size -= 0.25;
+        font.setPointSizeF(size);
+    }
+    return true;
+}
+
+template <typename W>
+void setFitted(W *w, const QString &text)
+{
+    QFont font;
+    if (fit(w, text, font)) {
+        w->setFont(font);
+        w->setText(text);
+        w->setToolTip(QString());
+        return;
+    }
+    w->setFont(font);
+    const QFontMetrics m(font);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = m.elidedText(line, Qt::ElideMiddle, textRoom(w));
+    w->setText(lines.join(QLatin1Char('\n')));
+    w->setToolTip(text);
+}
+
+} // namespace
+
+int textRoom(const QWidget *w)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(w)) {
+        int room = label->contentsRect().width() - 2 * label->margin();
+        if (label->indent() > 0)
+            room -= label->indent();
+        return room;
+    }
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.text = button->text();
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+        return contents.width() - button->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, button);
+    }
+    return w->contentsRect().width();
+}
+
+bool textFits(const QWidget *w, const QString &text, const QFont &font)
+{
+    const QFontMetricsF m(font);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        if (m.horizontalAdvance(line) > textRoom(w))
+            return false;
+    if (lines.size() > 1 && m.lineSpacing() * lines.size() > roomHeight(w))
+        return false;
+    return true;
+}
+
+void setFittedText(QLabel *label, const QString &text) { setFitted(label, text); }
+void setFittedText(QAbstractButton *button, const QString &text) { setFitted(button, text); }
+
+} // namespace tivolan

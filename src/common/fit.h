@@ -1,0 +1,30 @@
+#pragma once
+// Captions that fit their place. The fonts the program asks for are drawn
+// with metric-compatible or substitute fonts, some wider than the original
+// ones: a caption that would overflow its label or button is drawn in a
+// smaller size of the same font rather than cut.
+
+#include <QFont>
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+class QWidget;
+
+namespace tivolan {
+
+// The width, in pixels, that a label or a button gives its text.
+int textRoom(const QWidget *widget);
+
+// True when every line of `text` fits the widget drawn in `font` (and, for a
+// label, all the lines fit its height).
+bool textFits(const QWidget *widget, const QString &text, const QFont &font);
+
+// Sets the caption in the widget's own font (the one it had when first set
+// through here), shrunk by quarter points down to 6 points until it fits.
+// A text that does not fit even then is shown elided in the middle, and
+// whole in the tooltip.
+void setFittedText(QLabel *label, const QString &text);
+void setFittedText(QAbstractButton *button, const QString &text);
+
+} // namespace tivolan
