@@ -146,6 +146,35 @@ FileFailure writeFileSafely(const QString &target, const QByteArray &bytes)
 #endif
 }
 
+FileFailure overwriteFileInPlace(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(local(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fileErrorReason(errno);
+    struct stat st {};
+    FileFailure failure;
+    if (::fstat(fd, &st) != 0)
+        failure = fileErrorReason(errno);
+    else if (!S_ISREG(st.st_mode))
+        failure = fileErrorReason(EACCES);
+    if (!failure)
+        failure = writeAll(fd, bytes.constData(), bytes.size());
+    if (!failure && (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0))
+        failure = fileErrorReason(errno);
+    if (::close(fd) != 0 && !failure)
+        failure = fileErrorReason(errno);
+    return failure;
+#else
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fileErrorReason(EACCES);
+    if (!seam::mayWrite(bytes.size()) || out.write(bytes) != bytes.size() || !out.flush())
+        return fileErrorReason(ENOSPC);
+    return std::nullopt;
+#endif
+}
+
 FileFailure syncFile(const QString &path)
 {
 #ifdef Q_OS_UNIX

@@ -26,6 +26,12 @@ QString workFileFor(const QString &target);
 // Writes `bytes` as the file `target` (see above).
 FileFailure writeFileSafely(const QString &target, const QByteArray &bytes);
 
+// Writes `bytes` into the existing regular file `path` itself (never through
+// a link), every write checked, cut to their size and flushed. Only for a
+// folder that refuses the work file of writeFileSafely while letting its own
+// files be written: a failure midway leaves the file partly written.
+FileFailure overwriteFileInPlace(const QString &path, const QByteArray &bytes);
+
 // Flushes a complete file to the disk.
 FileFailure syncFile(const QString &path);
 

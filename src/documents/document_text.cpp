@@ -3,7 +3,6 @@
 #include "common/cp1252.h"
 #include "common/dialogs.h"
 
-#include "common/file_seam.h"
 #include "common/safe_file.h"
 
 #include <QDir>
@@ -45,44 +44,6 @@ bool folderRefusesNewFiles(const QString &path)
     return errno == EACCES || errno == EPERM || errno == EROFS;
 }
 
-// Writes the bytes into the existing document file itself, never through a
-// link, every write and the flush checked. Only for a folder that lets its
-// files be written but refuses new ones; the file chosen for a save is one
-// of fewer than 5 bytes, so nothing of value is lost if this fails midway.
-FileFailure overwriteInPlace(const QString &path, const QByteArray &bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return fileErrorReason(errno);
-    auto failed = [fd](int error) {
-        ::close(fd);
-        return fileErrorReason(error);
-    };
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return failed(errno);
-    if (!S_ISREG(st.st_mode))
-        return failed(EACCES);
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const qint64 chunk = std::min<qint64>(left, 1 << 20);
-        if (!seam::mayWrite(chunk))
-            return failed(ENOSPC);
-        const ssize_t n = ::write(fd, data, size_t(chunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return failed(n < 0 ? errno : ENOSPC);
-        data += n;
-        left -= n;
-    }
-    if (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0)
-        return failed(errno);
-    if (::close(fd) != 0)
-        return fileErrorReason(errno);
-    return std::nullopt;
-}
 #endif
 
 } // namespace
@@ -147,7 +108,7 @@ bool writeDocumentFile(const QString &path, const QString &text, QString &error)
     // A folder that refuses the work file may still let its own files be
     // written: the chosen (nearly empty) file then takes the text directly.
     if (failure && folderRefusesNewFiles(path))
-        failure = overwriteInPlace(path, bytes);
+        failure = overwriteFileInPlace(path, bytes);
 #endif
     if (failure) {
         error = unwritable(QStringLiteral("Le fichier du document n'a pas pu être écrit:"), path);
