@@ -322,6 +322,8 @@ void Accueil::buildMenus()
     item(pupils, "modification", QStringLiteral("&Modification d'une fiche-élève"), mode(2));
     item(pupils, "radiation", QStringLiteral("&Radiation d'un(e) élève"), mode(3));
     item(pupils, "scolarité", QStringLiteral("Edition d'un certificat de &Scolarité"), mode(4));
+    item(pupils, "registreradies", QStringLiteral("Registre des élèves ra&diés (certificats, réinscription)"),
+         document("registreradies"));
 
     QMenu *fenetre = menu("fenetre", QStringLiteral("&FENÊTRE"));
     item(fenetre, "actualisation",
