@@ -1,4 +1,5 @@
 #include "accueil.h"
+#include "promotion_window.h"
 
 #include "maintenance/recovery.h"
 #include <QFileInfo>
@@ -304,6 +305,14 @@ void Accueil::buildMenus()
          document("certificatsclasse"));
     item(classe, "passage", QStringLiteral("&Passages - Changements  de classe - Orientation des élèves"),
          [this] { services_.dialogs.inform(kPassageTitle, passageText()); });
+    item(classe, "passageannuel", QStringLiteral("Passage de fin d'&année de toutes les classes"), [this] {
+        PromotionWindow window(services_.dialogs, services_.clock, services_.folder, services_.releaseDatabase, this);
+        if (!window.load())
+            return;
+        window.exec();
+        if (window.outcome().done)
+            ReloadDashboard();
+    });
 
     QMenu *school = menu("school", QStringLiteral("&ECOLE"));
     item(school, "identification", QStringLiteral("&Identification de l'école (NOM adresse, etc...)"), [this] {
