@@ -146,7 +146,11 @@ PromotionOutcome runPromotion(Dialogs &dialogs, const Clock &clock, const QStrin
         else if (m.to != m.from)
             moving += m.pupils;
     }
-    const QString copyName = promotionCopyName(today);
+    // A copy left by an earlier promotion of the same year is never
+    // overwritten: it may be the only state before the first one.
+    QString copyName = promotionCopyName(today);
+    for (int n = 2; QFileInfo::exists(inFolder(folder, QStringLiteral("Database/") + copyName)); ++n)
+        copyName = promotionCopyName(today).chopped(4) + QStringLiteral(" (%1).mdb").arg(n);
     if (dialogs.ask(title,
                     joinLines({QStringLiteral("Confirmez-vous le passage de fin d'année ?"), QString(),
                                PlainNumber(moving).trimmed() + QStringLiteral(" élève(s) changeront de classe,"),

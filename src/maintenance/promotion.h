@@ -47,7 +47,7 @@ struct PromotionOutcome {
 };
 
 // Asks for confirmation, saves the database under promotionCopyName in
-// Database, then in one transaction moves every pupil of each class to the
+// Database (" (2)", " (3)" ... added when a copy of that name is there), then in one transaction moves every pupil of each class to the
 // class of the plan and archives the leavers (removed on `today`), and
 // reports the counts and the copy to restore to undo it.
 PromotionOutcome runPromotion(Dialogs &dialogs, const Clock &clock, const QString &folder, const QList<ClassMove> &plan);

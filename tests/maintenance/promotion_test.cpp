@@ -7,6 +7,7 @@
 #include "support/scripted_dialogs.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -102,6 +103,21 @@ TEST(Promotion, TheExampleSchoolMovesEveryPupilArchivesTheLeaversAndSavesFirst)
         EXPECT_EQ(r.classLeft, "CM2 COURS MOYEN 2EME ANNEE");
         EXPECT_EQ(r.removedOn, QDate(2027, 7, 3));
     }
+}
+
+TEST(Promotion, ASecondPromotionTheSameYearKeepsTheFirstCopy)
+{
+    ExampleSchool school;
+    const QMap<int, QString> before = classes(school.db());
+    QStringList copies;
+    for (int run = 0; run < 2; ++run) {
+        ScriptedDialogs d;
+        d.answer(Answer::Yes);
+        copies << maintenance::runPromotion(d, kEndOfYear, school.dir.path(), maintenance::promotionPlan(school.dir.path())).copy;
+    }
+    EXPECT_EQ(QFileInfo(copies[1]).fileName(), "Avant passage 2026-2027 (2).mdb");
+    EXPECT_EQ(classes(copies[0]), before);
+    EXPECT_NE(classes(copies[1]), before);
 }
 
 TEST(Promotion, CancelledChangesNothing)
