@@ -14,6 +14,7 @@
 #include "documents/school_lists.h"
 #include "documents/statistics.h"
 #include "dashboard/help_window.h"
+#include "dashboard/removed_register.h"
 
 namespace tivolan {
 
@@ -100,6 +101,7 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
 Program::~Program()
 {
     // The dashboard goes first: its windows may still call back into it.
+    register_.reset();
     accueil_.reset();
     saisie_.reset();
     annexes_.reset();
@@ -160,6 +162,14 @@ QHash<QString, std::function<void()>> Program::documentCommands()
     };
     out.insert(QStringLiteral("listetotaleresto"), canteen);
     out.insert(QStringLiteral("listetous"), canteen);
+    out.insert(QStringLiteral("registreradies"), [this] {
+        if (!register_)
+            register_ = std::make_unique<dashboard::RemovedRegister>([this] { return context(); });
+        register_->reload();
+        register_->show();
+        register_->raise();
+        register_->activateWindow();
+    });
     out.insert(QStringLiteral("certificatsclasse"), [this] {
         auto ctx = context();
         documents::runClassCertificates(ctx, chooseInList_);

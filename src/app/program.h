@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/dialogs.h"
 #include "dashboard/accueil.h"
+#include "dashboard/removed_register.h"
 #include "documents/document_window.h"
 #include "documents/progress_window.h"
 #include "record/saisie.h"
@@ -32,6 +33,8 @@ public:
     documents::ProgressWindow &progressWindow() { return *patience_; }
     tables::Annexes &tableEditor() { return *annexes_; }
     record::Saisie &recordWindow() { return *saisie_; }
+    // The register of removed pupils, once opened from the ELEVES menu.
+    dashboard::RemovedRegister *removedRegister() { return register_.get(); }
 
     // Shows the dashboard and runs its start-up sequence.
     void start();
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<tables::Annexes> annexes_;
     std::unique_ptr<record::Saisie> saisie_;
     std::unique_ptr<dashboard::Accueil> accueil_;
+    std::unique_ptr<dashboard::RemovedRegister> register_;
 };
 
 } // namespace tivolan

@@ -1,4 +1,5 @@
 #include "accueil.h"
+#include "promotion_window.h"
 
 #include "maintenance/recovery.h"
 #include <QFileInfo>
@@ -304,6 +305,14 @@ void Accueil::buildMenus()
          document("certificatsclasse"));
     item(classe, "passage", QStringLiteral("&Passages - Changements  de classe - Orientation des élèves"),
          [this] { services_.dialogs.inform(kPassageTitle, passageText()); });
+    item(classe, "passageannuel", QStringLiteral("Passage de fin d'&année de toutes les classes"), [this] {
+        PromotionWindow window(services_.dialogs, services_.clock, services_.folder, services_.releaseDatabase, this);
+        if (!window.load())
+            return;
+        window.exec();
+        if (window.outcome().done)
+            ReloadDashboard();
+    });
 
     QMenu *school = menu("school", QStringLiteral("&ECOLE"));
     item(school, "identification", QStringLiteral("&Identification de l'école (NOM adresse, etc...)"), [this] {
@@ -322,6 +331,8 @@ void Accueil::buildMenus()
     item(pupils, "modification", QStringLiteral("&Modification d'une fiche-élève"), mode(2));
     item(pupils, "radiation", QStringLiteral("&Radiation d'un(e) élève"), mode(3));
     item(pupils, "scolarité", QStringLiteral("Edition d'un certificat de &Scolarité"), mode(4));
+    item(pupils, "registreradies", QStringLiteral("Registre des élèves ra&diés (certificats, réinscription)"),
+         document("registreradies"));
 
     QMenu *fenetre = menu("fenetre", QStringLiteral("&FENÊTRE"));
     item(fenetre, "actualisation",

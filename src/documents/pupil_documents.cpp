@@ -3,6 +3,7 @@
 #include "school_lists.h"
 
 #include "common/paths.h"
+#include "store/archive.h"
 #include "store/lookups.h"
 #include "store/readers.h"
 #include "store/schema.h"
@@ -360,16 +361,94 @@ bool runRemoval(CommandContext &ctx, const PupilPick &pick)
                        if (ctx.dialogs.ask(kPupilRemovalTitle, removalQuestionText(pick.lineText), Buttons::YesNo, Icon::None)
                            != Answer::Yes)
                            return false;
-                       // The record the certificate was made for, and that one only.
-                       QSqlQuery q = conn.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(store::quoted(store::t::Eleves)),
-                                               {pupil.id});
-                       if (q.numRowsAffected() != 1) {
+                       // The record the certificate was made for, and that one only,
+                       // kept in the register of removed pupils.
+                       if (!store::archivePupil(conn, pupil.id, ctx.clock.today())) {
                            ctx.dialogs.inform(kRemovalRequestTitle, pupilGoneText(), Icon::Critical);
                            return false;
                        }
                        ctx.dialogs.inform(kPupilRemovalTitle, removalDoneText(pick.lineText), Icon::Information);
                        return true;
                    });
+}
+
+QString schoolYearOf(const QDate &day)
+{
+    // From August on, the school year that starts that year.
+    const int first = day.month() >= 8 ? day.year() : day.year() - 1;
+    return QStringLiteral("Année scolaire %1 - %2").arg(first).arg(first + 1);
+}
+
+QString reenrolmentQuestionText(const store::RemovedPupil &removed)
+{
+    return joinLines({QStringLiteral("Voulez-vous réinscrire l'élève"), QString(),
+                      removed.pupil.prenoms + QLatin1Char(' ') + removed.pupil.noms,
+                      QStringLiteral("radié(e) le ") + dateText(removed.removedOn) + QStringLiteral(" ?")});
+}
+
+QString reenrolmentDoneText(const store::RemovedPupil &removed, int number)
+{
+    return joinLines({removed.pupil.prenoms + QLatin1Char(' ') + removed.pupil.noms,
+                      QStringLiteral("est de nouveau inscrit(e) dans la base de données"),
+                      QStringLiteral("sous le numéro d'enregistrement") + PlainNumber(number) + QLatin1Char('.'), QString(),
+                      QStringLiteral("Pour mettre à jour la liste des élèves,"),
+                      QStringLiteral("choisissez \"Actualisation des données\""), QStringLiteral("dans le menu FENÊTRE.")});
+}
+
+QString removedGoneText()
+{
+    return joinLines({QStringLiteral("Cet(te) élève ne figure plus"), QStringLiteral("dans le registre des élèves radiés...")});
+}
+
+bool runRemovalCertificateAgain(CommandContext &ctx, int archiveId)
+{
+    try {
+        const store::Connection conn(databasePath(ctx.folder));
+        const std::optional<store::RemovedPupil> removed = store::readRemovedPupil(conn, archiveId);
+        if (!removed) {
+            ctx.dialogs.inform(kRemovedRegisterTitle, removedGoneText(), Icon::Critical);
+            return false;
+        }
+        // The certificate as it was made on the day of the removal.
+        const QDate day = removed->removedOn.isValid() ? removed->removedOn : ctx.clock.today();
+        const std::optional<store::School> school = store::readSchool(conn);
+        const SchoolFrame frame = entetecole(school, schoolYearOf(day));
+        const std::optional<QString> text = composeCertificate(
+            Certificate::Removal, removed->pupil, referencesOf(conn, removed->pupil).classSigle, school, frame, day);
+        if (!text) {
+            reportMissingData(ctx);
+            return false;
+        }
+        ctx.sink.ShowDocument(*text);
+        return true;
+    } catch (const store::StoreError &e) {
+        reportStoreError(ctx, kRemovedRegisterTitle, e);
+        return false;
+    }
+}
+
+std::optional<int> runReenrolment(CommandContext &ctx, int archiveId)
+{
+    try {
+        const store::Connection conn(databasePath(ctx.folder));
+        const std::optional<store::RemovedPupil> removed = store::readRemovedPupil(conn, archiveId);
+        if (!removed) {
+            ctx.dialogs.inform(kRemovedRegisterTitle, removedGoneText(), Icon::Critical);
+            return std::nullopt;
+        }
+        if (ctx.dialogs.ask(kReenrolmentTitle, reenrolmentQuestionText(*removed), Buttons::YesNo, Icon::None) != Answer::Yes)
+            return std::nullopt;
+        const std::optional<int> number = store::reenrolPupil(conn, archiveId);
+        if (!number) {
+            ctx.dialogs.inform(kRemovedRegisterTitle, removedGoneText(), Icon::Critical);
+            return std::nullopt;
+        }
+        ctx.dialogs.inform(kReenrolmentTitle, reenrolmentDoneText(*removed, *number), Icon::Information);
+        return number;
+    } catch (const store::StoreError &e) {
+        reportStoreError(ctx, kReenrolmentTitle, e);
+        return std::nullopt;
+    }
 }
 
 bool runRecordSheetFromRecordWindow(CommandContext &ctx, int pupilId)

@@ -103,4 +103,20 @@ bool runRemoval(CommandContext &ctx, const PupilPick &pick);
 // `pupilId`: its own confirmation and header. True when a sheet was shown.
 bool runRecordSheetFromRecordWindow(CommandContext &ctx, int pupilId);
 
+// ---- The register of removed pupils.
+
+inline const QString kRemovedRegisterTitle = QStringLiteral("Registre des élèves radiés");
+inline const QString kReenrolmentTitle = QStringLiteral("Réinscription d'un(e) élève radié(e)");
+
+// The school-year label of a day ("Année scolaire 2026 - 2027" from August 2026 to July 2027).
+QString schoolYearOf(const QDate &day);
+
+// Shows again the certificate of removal of the removed pupil `archiveId`:
+// the same text, dated as on the day of the removal. True when shown.
+bool runRemovalCertificateAgain(CommandContext &ctx, int archiveId);
+
+// Asks, then puts the removed pupil back among the enrolled pupils (his former
+// record number when it is free). The record number given, or nothing.
+std::optional<int> runReenrolment(CommandContext &ctx, int archiveId);
+
 } // namespace tivolan::documents

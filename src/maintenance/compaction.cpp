@@ -9,6 +9,7 @@
 
 #include "common/paths.h"
 #include "common/text.h"
+#include "store/archive.h"
 #include "store/collation.h"
 #include "store/connection.h"
 #include "store/database_copy.h"
@@ -39,6 +40,7 @@ struct TableCopy {
 struct Rebuilding {
     QList<TableCopy> tables; // in copy order
     RowChange pupilRow;      // empty: pupils copied unchanged
+    RowChange removedRow;    // the same for the register of removed pupils
 };
 
 QList<TableCopy> copyOrder(const QString &townsOrderedBy)
@@ -48,7 +50,7 @@ QList<TableCopy> copyOrder(const QString &townsOrderedBy)
             {t::Nations, QStringLiteral("Code_Nation")},   {t::Resto, QStringLiteral("Code_tarif")},
             {t::Ecole, QString()},                         {t::Etudesurv, QStringLiteral("Codetude")},
             {t::ActiviteA, QStringLiteral("CodeactiviteA")}, {t::ActiviteB, QStringLiteral("CodeactiviteB")},
-            {t::Eleves, QStringLiteral("NOMS")}};
+            {t::Eleves, QStringLiteral("NOMS")}, {t::Radies, QStringLiteral("NOMS")}};
 }
 
 // Copies one table in the given order, the key (first field) set to 1, 2, ...
@@ -141,6 +143,26 @@ RowChange anonymisedPupil()
     };
 }
 
+// The register of removed pupils anonymised: no name of a real person is
+// left, not even the pupil's own, since these pupils are no longer shown by
+// the school. The row holds Rad_Id, then the fields of Elèves in order.
+RowChange anonymisedRemovedPupil()
+{
+    const int noms = 1 + pupilField(QStringLiteral("NOMS")), prenoms = 1 + pupilField(QStringLiteral("Prénoms")),
+              nea = 1 + pupilField(QStringLiteral("néà"));
+    const int pupilFields = store::tableDef(store::t::Eleves).fields.size();
+    return [=, pupil = anonymisedPupil()](QVariantList &row, int k) {
+        row[noms] = QStringLiteral("RADIE") + PlainNumber(k);
+        row[prenoms] = QStringLiteral("Prénom");
+        row[nea] = QStringLiteral("Lieu de naissance");
+        QVariantList fields = row.mid(1, pupilFields);
+        pupil(fields, k);
+        fields[0] = row[1]; // the former record number stays
+        for (int i = 0; i < pupilFields; ++i)
+            row[1 + i] = fields[i];
+    };
+}
+
 FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder, const Rebuilding &how)
 {
     FileOutcome outcome;
@@ -202,8 +224,15 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
         QList<int> expected;
         target.transaction([&] {
             for (const auto &copy : how.tables) {
+                // A file made before the register of removed pupils has none to copy.
+                if (copy.table == store::t::Radies && !store::hasArchive(source)) {
+                    expected << 0;
+                    continue;
+                }
                 expected << store::countRows(source, copy.table);
-                const RowChange change = copy.table == store::t::Eleves ? how.pupilRow : RowChange();
+                const RowChange change = copy.table == store::t::Eleves ? how.pupilRow
+                                         : copy.table == store::t::Radies ? how.removedRow
+                                                                          : RowChange();
                 if (copyTable(source, target, copy, change) != expected.last())
                     throw store::StoreError(store::StoreError::Failed, work, copy.table);
             }
@@ -261,12 +290,13 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
 
 FileOutcome compactDatabase(Dialogs &dialogs, const Clock &clock, const QString &folder)
 {
-    return rebuild(dialogs, clock, folder, {copyOrder(QStringLiteral("Code_Ville")), {}});
+    return rebuild(dialogs, clock, folder, {copyOrder(QStringLiteral("Code_Ville")), {}, {}});
 }
 
 FileOutcome anonymiseDatabase(Dialogs &dialogs, const Clock &clock, const QString &folder)
 {
-    return rebuild(dialogs, clock, folder, {copyOrder(QStringLiteral("Nom_Ville")), anonymisedPupil()});
+    return rebuild(dialogs, clock, folder,
+                   {copyOrder(QStringLiteral("Nom_Ville")), anonymisedPupil(), anonymisedRemovedPupil()});
 }
 
 } // namespace tivolan::maintenance

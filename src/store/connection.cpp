@@ -50,13 +50,19 @@ bool isBusy(const QSqlError &error)
 
 enum class Probe { Ours, Foreign, Busy };
 
-// Ours when every table of the schema is there with its fields in order.
+// Ours when every table of the schema is there with its fields in order; the
+// register of removed pupils may be missing (files made before it existed),
+// and when it is there its fields are checked the same way.
 Probe probeSchema(QSqlDatabase &db)
 {
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                        .arg(archiveTable().name)))
         return isBusy(probe.lastError()) ? Probe::Busy : Probe::Foreign;
-    for (const auto &table : schema()) {
+    QList<TableDef> tables = schema();
+    if (probe.next() && probe.value(0).toInt() > 0)
+        tables << archiveTable();
+    for (const auto &table : tables) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name))))
             return isBusy(q.lastError()) ? Probe::Busy : Probe::Foreign;
@@ -169,7 +175,9 @@ void Connection::create(const QString &path)
             failure = q.lastError().text();
         if (failure.isEmpty() && !db.transaction())
             failure = db.lastError().text();
-        for (const auto &table : schema()) {
+        QList<TableDef> tables = schema();
+        tables << archiveTable();
+        for (const auto &table : tables) {
             if (!failure.isEmpty())
                 break;
             if (!q.exec(createTableSql(table)))

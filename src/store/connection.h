@@ -36,8 +36,8 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Creates a new database file holding the nine empty tables; throws
-    // StoreError AlreadyExists when a file of that name is there.
+    // Creates a new database file holding the nine empty tables and the empty
+    // register of removed pupils; throws StoreError AlreadyExists when a file of that name is there.
     static void create(const QString &path);
 
     QSqlDatabase db() const;

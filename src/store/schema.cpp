@@ -49,11 +49,28 @@ const QList<TableDef> &schema()
     return tables;
 }
 
+const TableDef &archiveTable()
+{
+    static const TableDef table = [] {
+        TableDef def{t::Radies, {id("Rad_Id")}};
+        for (FieldDef f : schema().first().fields) {
+            if (f.type == FieldType::Id)
+                f.type = FieldType::Integer;
+            def.fields << f;
+        }
+        def.fields << date("Radiéle") << text("Classequittée", 50);
+        return def;
+    }();
+    return table;
+}
+
 const TableDef &tableDef(const QString &name)
 {
     for (const auto &t : schema())
         if (t.name == name)
             return t;
+    if (name == t::Radies)
+        return archiveTable();
     throw std::out_of_range("unknown table");
 }
 

@@ -24,7 +24,13 @@ struct TableDef {
 // The nine tables, in creation order.
 const QList<TableDef> &schema();
 
-// The table of that name (exact spelling); throws std::out_of_range if unknown.
+// The register of removed pupils, a table beside the nine: its own key
+// `Rad_Id`, then the fields of Elèves in their order (the record number `ID`
+// as a plain integer), then the date of removal and the class left.
+const TableDef &archiveTable();
+
+// The table of that name (exact spelling), one of the nine or the register of
+// removed pupils; throws std::out_of_range if unknown.
 const TableDef &tableDef(const QString &name);
 
 // SQL that creates one table (identifier INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -45,6 +51,7 @@ inline const QString Ecole = QStringLiteral("Ecole");
 inline const QString Etudesurv = QStringLiteral("Etudesurv");
 inline const QString ActiviteA = QStringLiteral("ActiviteA");
 inline const QString ActiviteB = QStringLiteral("ActiviteB");
+inline const QString Radies = QStringLiteral("Radiés");
 } // namespace t
 
 } // namespace tivolan::store

@@ -98,11 +98,13 @@ protected:
     static inline int pupils_ = 0;
 };
 
-TEST_F(ExampleDb, HoldsTheNineTablesWithTheirFieldsInOrder)
+TEST_F(ExampleDb, HoldsTheNineTablesAndTheRegisterOfRemovedPupilsWithTheirFieldsInOrder)
 {
     PlainDb db(file("Defbase.mdb"));
     QStringList expected;
-    for (const auto &def : store::schema()) {
+    QList<store::TableDef> tables = store::schema();
+    tables << store::archiveTable();
+    for (const auto &def : tables) {
         expected << def.name;
         QStringList fields;
         for (const auto &f : def.fields)

@@ -227,6 +227,7 @@ TEST(FormerImport, ConvertsTheSixFilesAndFillsEveryTable)
     namespace t = store::t;
     // Values longer than their field are cut to its size ("vide" in a one-character code).
     EXPECT_EQ(dump(db, t::Classes), (QStringList{"1|A|CP|CP", "2|B|Cours élémentaire 1|CE1", "3|v|CM2|CM2-"}));
+    EXPECT_TRUE(dump(db, t::Radies).isEmpty()); // no pupil of the former files counts as removed
     EXPECT_EQ(dump(db, t::Villes), (QStringList{"1|1|69003|LYON 3EME|LYON-3ème", "2|2|38200|VIENNE|VIENNE",
                                                "3|3|vide|vide|vide", "4|*|69100|VILLEURBANNE|VILLEURBAN"}));
     EXPECT_EQ(dump(db, t::Nations), (QStringList{"1|0|française|FRA", "2|2|portugaise|POR", "3|3|italienne|ITA"}));

@@ -26,7 +26,7 @@ QByteArray fileHash(const QString &path)
 } // namespace
 
 // The file's structure, field by field, as the data model gives it.
-TEST(Schema, NewDatabaseHoldsTheNineTablesWithTheirFieldsInOrder)
+TEST(Schema, NewDatabaseHoldsTheNineTablesAndTheRegisterWithTheirFieldsInOrder)
 {
     const QList<QPair<QString, QString>> expected = {
         {"Elèves", "ID Sexe:1 NOMS:30 Prénoms:25 néle néà:50 Adresse:50 Père:40 Mère:40 inscritle téldom:25 "
@@ -42,6 +42,11 @@ TEST(Schema, NewDatabaseHoldsTheNineTablesWithTheirFieldsInOrder)
         {"Etudesurv", "EtuID Codetude:1 inscrit:25"},
         {"ActiviteA", "DivAID CodeactiviteA:1 inscrit:25"},
         {"ActiviteB", "DivBID CodeactiviteB:1 inscrit:25"},
+        // The register of removed pupils, beside the nine.
+        {"Radiés", "Rad_Id ID Sexe:1 NOMS:30 Prénoms:25 néle néà:50 Adresse:50 Père:40 Mère:40 inscritle téldom:25 "
+                   "télpère:25 télmère:25 Tel4:25 Photos:25 Observations:80 Informations:80 Classe:50 "
+                   "Nationalité:40 CodePostal:5 Tarifcantine:40 Etudesurveillée:40 ActivitéA:40 ActivitéB:40 "
+                   "email:50 matricule:25 Radiéle Classequittée:50"},
     };
     DbFixture fx;
     fx.create();
