@@ -3,6 +3,7 @@
 #include "store/readers.h"
 #include "store/schema.h"
 #include "store/writers.h"
+#include "support/files.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tivolan;
+using tivolan::testing::contents;
 using tivolan::testing::DbFixture;
 using tivolan::testing::ScriptedDialogs;
 
@@ -68,12 +70,6 @@ QVariantMap filled(const QString &table, int seed, const QVariantMap &overrides 
     for (auto it = overrides.begin(); it != overrides.end(); ++it)
         row[it.key()] = it.value();
     return row;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList filesOf(const QString &dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }

@@ -3,6 +3,7 @@
 #include "maintenance/database_files.h"
 #include "store/readers.h"
 #include "store/writers.h"
+#include "support/files.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace tivolan;
+using tivolan::testing::contents;
+using tivolan::testing::writeFile;
 using tivolan::testing::DbFixture;
 using tivolan::testing::ScriptedDialogs;
 
@@ -35,19 +38,6 @@ QString markOf(const QString &path)
     } catch (const store::StoreError &) {
         return {};
     }
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 QStringList filesOf(const QString &dir)

@@ -1,6 +1,7 @@
 #include "maintenance/creation.h"
 #include "store/readers.h"
 #include "store/schema.h"
+#include "support/files.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -8,17 +9,11 @@
 #include <gtest/gtest.h>
 
 using namespace tivolan;
+using tivolan::testing::contents;
 using tivolan::testing::DbFixture;
 using tivolan::testing::ScriptedDialogs;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "maintenance/recovery.h"
 #include "store/database_copy.h"
 #include "store/writers.h"
+#include "support/files.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/sqlite_seam.h"
@@ -21,6 +22,8 @@
 #endif
 
 using namespace tivolan;
+using tivolan::testing::contents;
+using tivolan::testing::writeFile;
 using tivolan::testing::ScriptedDialogs;
 using tivolan::testing::DbFixture;
 using tivolan::testing::installSqliteSeam;
@@ -39,19 +42,6 @@ void makeDb(const QString &path, const QString &mark, int pupils = 0)
             store::insertRow(c, store::t::Eleves, {{"NOMS", QStringLiteral("ÉLÈVE %1").arg(i)}, {"Prénoms", "Zoé"},
                                                    {"Adresse", QString(50, QLatin1Char('x'))}, {"Observations", QString(60, QLatin1Char('y'))}});
     });
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // Every file below a folder with its bytes.

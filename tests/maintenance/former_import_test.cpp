@@ -2,6 +2,7 @@
 #include "maintenance/former_import.h"
 #include "store/readers.h"
 #include "store/schema.h"
+#include "support/files.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tivolan;
+using tivolan::testing::contents;
 using maintenance::FormerImportError;
 using tivolan::testing::DbFixture;
 using tivolan::testing::ScriptedDialogs;
@@ -44,12 +46,6 @@ void write(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The six former files of a small school, in code page 850 (é 0x82, É 0x90).

@@ -3,6 +3,7 @@
 #include "maintenance/promotion.h"
 #include "store/archive.h"
 #include "store/readers.h"
+#include "support/files.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -12,18 +13,13 @@
 #include <gtest/gtest.h>
 
 using namespace tivolan;
+using tivolan::testing::contents;
 using tivolan::testing::ScriptedDialogs;
 
 namespace {
 
 const QString kExampleData = QStringLiteral(TIVOLAN_EXAMPLE_DATA);
 const FixedClock kEndOfYear(QDate(2027, 7, 3));
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Record number -> class of every pupil.
 QMap<int, QString> classes(const QString &path)
