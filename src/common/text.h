@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -11,6 +12,24 @@ namespace tivolan {
 inline QString PlainNumber(qint64 n)
 {
     return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
+}
+
+// A date written dd/MM/yyyy, as QDate::toString writes it with that format
+// but without going through the locale's machinery (lists write one per
+// pupil); empty for an invalid date.
+inline QString dayMonthYear(const QDate &d)
+{
+    if (!d.isValid())
+        return {};
+    const int year = d.year();
+    if (year < 1000 || year > 9999)
+        return d.toString(QStringLiteral("dd/MM/yyyy"));
+    const int day = d.day(), month = d.month();
+    const char16_t text[10] = {char16_t(u'0' + day / 10),         char16_t(u'0' + day % 10),        u'/',
+                               char16_t(u'0' + month / 10),       char16_t(u'0' + month % 10),      u'/',
+                               char16_t(u'0' + year / 1000),      char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 // n blanks; none when n is not positive (a filling never goes negative).

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -697,14 +698,31 @@ void Accueil::fillPupils()
 {
     try {
         store::Connection conn(databasePath(services_.folder));
-        const auto lines = listeleves(store::readPupilsByName(conn));
+        const auto lines = listeleves(store::readPupilsByName(
+            conn, {QStringLiteral("NOMS"), QStringLiteral("Prénoms"), QStringLiteral("néle")}));
+        // The lines go in at once and take their data before the view hears of
+        // them: one item at a time, each insertion and change would make the
+        // shown list lay itself out again.
+        QStringList texts;
+        texts.reserve(lines.size());
+        for (const auto &l : lines)
+            texts.append(l.text);
         zl2_->clear();
-        for (const auto &l : lines) {
-            auto *it = new QListWidgetItem(l.text, zl2_);
-            it->setData(Qt::UserRole, *l.rowId);
-            it->setData(kNameRole, searchFold(l.name));
-            it->setData(kSurnameRole, l.name);
-            it->setData(kFirstNamesRole, l.firstNames);
+        zl2_->addItems(texts);
+        {
+            const QSignalBlocker quiet(zl2_->model());
+            QHash<QString, QString> folded; // a surname is folded once
+            for (int i = 0; i < lines.size(); ++i) {
+                const ListLine &l = lines[i];
+                QListWidgetItem *it = zl2_->item(i);
+                auto f = folded.constFind(l.name);
+                if (f == folded.cend())
+                    f = folded.insert(l.name, searchFold(l.name));
+                it->setData(Qt::UserRole, *l.rowId);
+                it->setData(kNameRole, *f);
+                it->setData(kSurnameRole, l.name);
+                it->setData(kFirstNamesRole, l.firstNames);
+            }
         }
         filterPupils(search_->text());
     } catch (const store::StoreError &e) {
@@ -827,6 +845,12 @@ bool Accueil::typeAhead(QListWidget *list, const QString &text)
 
 void Accueil::filterPupils(const QString &typed)
 {
+    if (typed.trimmed().isEmpty()) {
+        for (int i = 0; i < zl2_->count(); ++i)
+            if (zl2_->item(i)->isHidden())
+                zl2_->item(i)->setHidden(false);
+        return;
+    }
     for (int i = 0; i < zl2_->count(); ++i) {
         QListWidgetItem *it = zl2_->item(i);
         it->setHidden(!matchesPupil(typed, it->data(kSurnameRole).toString(), it->data(kFirstNamesRole).toString()));

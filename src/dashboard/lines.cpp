@@ -85,7 +85,7 @@ QString pupilLine(int n, const store::Pupil &p, int numberWidth)
     s += column(p.noms);
     s += column(p.prenoms);
     if (p.nele.isValid())
-        s += p.nele.toString(QStringLiteral("dd/MM/yyyy"));
+        s += dayMonthYear(p.nele);
     return s;
 }
 

@@ -78,6 +78,7 @@ QString composeCriterionList(const CriterionSelection &selection, const QList<st
 
     int girls = 0, boys = 0;
     const int total = int(pupils.size());
+    text.reserve(text.size() + total * (layout == CriterionLayout::WithAddresses ? 200 : 72));
     for (int i = 0; i < total; ++i) {
         const store::Pupil &p = pupils[i];
         const int n = i + 1;
@@ -86,11 +87,19 @@ QString composeCriterionList(const CriterionSelection &selection, const QList<st
             text += callListRow(n, p);
         } else {
             const store::TownNames town = codes.town(p.codePostal);
-            text += StandardPupilRow(n, p, StandardCodes(codes.sigleNation(p.nationalite), codes.sigleClasse(p.classe),
-                                                         town.sigleville));
-            if (layout == CriterionLayout::WithAddresses)
-                text += QStringLiteral("         Adresse: ") + p.adresse + QStringLiteral(" - ") + p.codePostal
-                        + QStringLiteral(" - ") + town.nomtown + LF + kDashes;
+            appendStandardRowStart(text, n, p);
+            appendStandardCodes(text, codes.sigleNation(p.nationalite), codes.sigleClasse(p.classe), town.sigleville);
+            text += LF;
+            if (layout == CriterionLayout::WithAddresses) {
+                text += QLatin1String("         Adresse: ");
+                text += p.adresse;
+                text += QLatin1String(" - ");
+                text += p.codePostal;
+                text += QLatin1String(" - ");
+                text += town.nomtown;
+                text += LF;
+                text += kDashes;
+            }
         }
         if (progress)
             progress(n, total);

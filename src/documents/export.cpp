@@ -15,7 +15,7 @@ namespace tivolan::documents {
 
 namespace {
 
-QString dateText(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString dateText(const QDate &d) { return dayMonthYear(d); }
 
 QString csvField(const QString &field)
 {

@@ -56,29 +56,90 @@ SchoolFrame entetecole(const std::optional<store::School> &school, const QString
 
 QString RowNumber(int n) { return QString::number(n).rightJustified(3, QLatin1Char(' ')); }
 
-QString RowLead(int n)
+namespace {
+
+void appendBlanks(QString &out, qsizetype n)
 {
-    const QString number = RowNumber(n);
-    return Blanks(4 - (number.size() - 3)) + number + QStringLiteral("- ");
+    if (n > 0)
+        out.resize(out.size() + n, QLatin1Char(' '));
 }
 
+} // namespace
+
+void appendRowLead(QString &out, int n)
+{
+    char16_t digits[16];
+    int length = 0;
+    for (qint64 v = qAbs(qint64(n)); length == 0 || v > 0; v /= 10)
+        digits[length++] = char16_t(u'0' + v % 10);
+    if (n < 0)
+        digits[length++] = u'-';
+    const int width = std::max(length, 3);
+    appendBlanks(out, 4 - (width - 3) + (width - length));
+    while (length > 0)
+        out.append(QChar(digits[--length]));
+    out.append(QLatin1String("- "));
+}
+
+QString RowLead(int n)
+{
+    QString s;
+    appendRowLead(s, n);
+    return s;
+}
+
+void appendColumn(QString &out, const QString &text, int keep, int width)
+{
+    const qsizetype kept = std::min<qsizetype>(text.size(), keep);
+    out.append(QStringView(text).first(kept));
+    appendBlanks(out, width - kept);
+}
+
+void appendBirthDate(QString &out, const QDate &date)
+{
+    if (!date.isValid())
+        out.append(QLatin1String("????????  "));
+    else
+        out.append(dayMonthYear(date));
+}
 
 QString BirthDateColumn(const QDate &date)
 {
-    if (!date.isValid())
-        return QStringLiteral("????????  ");
-    return date.toString(QStringLiteral("dd/MM/yyyy"));
+    QString s;
+    appendBirthDate(s, date);
+    return s;
+}
+
+void appendStandardCodes(QString &out, const QString &sigleNation, const QString &sigleClasse, const QString &sigleVille)
+{
+    appendBlanks(out, 3);
+    out.append(sigleNation);
+    out.append(QLatin1Char(' '));
+    out.append(sigleClasse);
+    appendBlanks(out, 5 - sigleClasse.size());
+    out.append(sigleVille);
 }
 
 QString StandardCodes(const QString &sigleNation, const QString &sigleClasse, const QString &sigleVille)
 {
-    return Blanks(3) + sigleNation + QLatin1Char(' ') + sigleClasse + Blanks(5 - sigleClasse.size()) + sigleVille;
+    QString s;
+    appendStandardCodes(s, sigleNation, sigleClasse, sigleVille);
+    return s;
+}
+
+void appendStandardRowStart(QString &out, int rowNumber, const store::Pupil &pupil)
+{
+    appendRowLead(out, rowNumber);
+    appendColumn(out, pupil.noms, 14, 15);
+    appendColumn(out, pupil.prenoms, 14, 16);
+    appendBirthDate(out, pupil.nele);
 }
 
 QString StandardPupilRow(int rowNumber, const store::Pupil &pupil, const QString &tail)
 {
-    return RowLead(rowNumber) + Column(pupil.noms, 14, 15) + Column(pupil.prenoms, 14, 16)
-           + BirthDateColumn(pupil.nele) + tail + LF;
+    QString s;
+    appendStandardRowStart(s, rowNumber, pupil);
+    return s + tail + LF;
 }
 
 QString TotalsLines(int girls, int boys)

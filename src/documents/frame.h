@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tivolan::documents {
@@ -18,6 +19,15 @@ struct SchoolFrame {
     QString numfax;  // FAX
     QString nomsite; // Sitecole
 };
+
+// The fields of a pupil the whole-school lists print (and export); the
+// other fields of their pupils are not read.
+inline const QStringList kListedFields{QStringLiteral("Sexe"),        QStringLiteral("NOMS"),
+                                       QStringLiteral("Prénoms"),     QStringLiteral("néle"),
+                                       QStringLiteral("Adresse"),     QStringLiteral("Père"),
+                                       QStringLiteral("Mère"),        QStringLiteral("Classe"),
+                                       QStringLiteral("Nationalité"), QStringLiteral("CodePostal"),
+                                       QStringLiteral("Tarifcantine")};
 
 // Builds the header pieces from the first row of Ecole (nothing when the
 // table is empty: every piece is then empty).
@@ -51,6 +61,15 @@ QString StandardPupilRow(int rowNumber, const store::Pupil &pupil, const QString
 // The column header over standard rows (no line end).
 inline const QString kStandardHeader =
     QStringLiteral("      n° NOMS           Prénoms         né(e) le     Nat Clas Commune");
+
+// The same pieces appended in place to a document's text: a list writes a
+// row per pupil without making a text for each piece.
+void appendRowLead(QString &out, int n);
+void appendColumn(QString &out, const QString &text, int keep, int width);
+void appendBirthDate(QString &out, const QDate &date);
+void appendStandardCodes(QString &out, const QString &sigleNation, const QString &sigleClasse, const QString &sigleVille);
+// The standard row without its tail: lead, surname, first names, birth date.
+void appendStandardRowStart(QString &out, int rowNumber, const store::Pupil &pupil);
 
 QString TotalsLines(int girls, int boys);
 QString DateLine(const QDate &today, const QString &leboss);

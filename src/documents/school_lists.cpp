@@ -35,31 +35,41 @@ QString registerHead(const SchoolFrame &frame)
 // A register row: like the standard row, but a missing birth date is eight
 // "?" with the codes following straight after them, two columns to the left
 // of the other rows.
-QString registerRow(int n, const store::Pupil &p, const PupilCodes &codes, const store::TownNames &town)
+void appendRegisterRow(QString &text, int n, const store::Pupil &p, const PupilCodes &codes, const store::TownNames &town)
 {
-    const QString date = p.nele.isValid() ? p.nele.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("????????");
-    return RowLead(n) + Column(p.noms, 14, 15) + Column(p.prenoms, 14, 16) + date
-           + StandardCodes(codes.sigleNation(p.nationalite), codes.sigleClasse(p.classe), town.sigleville) + LF;
+    appendRowLead(text, n);
+    appendColumn(text, p.noms, 14, 15);
+    appendColumn(text, p.prenoms, 14, 16);
+    if (p.nele.isValid())
+        text += dayMonthYear(p.nele);
+    else
+        text += QLatin1String("????????");
+    appendStandardCodes(text, codes.sigleNation(p.nationalite), codes.sigleClasse(p.classe), town.sigleville);
+    text += LF;
 }
 
-QString standardRow(int n, const store::Pupil &p, const PupilCodes &codes)
+void appendStandardRow(QString &text, int n, const store::Pupil &p, const PupilCodes &codes)
 {
-    return StandardPupilRow(
-        n, p, StandardCodes(codes.sigleNation(p.nationalite), codes.sigleClasse(p.classe), codes.town(p.codePostal).sigleville));
+    appendStandardRowStart(text, n, p);
+    appendStandardCodes(text, codes.sigleNation(p.nationalite), codes.sigleClasse(p.classe), codes.town(p.codePostal).sigleville);
+    text += LF;
 }
 
-// Runs `row` for each pupil in order, counting girls and boys and reporting
-// progress; returns the rows.
+// Runs `row` for each pupil in order (it appends the pupil's entry to the
+// text), counting girls and boys and reporting progress; returns the rows.
+// `perRow` is about the length of an entry, to make room once.
 template<typename Row>
-QString pupilRows(const QList<store::Pupil> &pupils, const PupilProgress &progress, int &girls, int &boys, Row row)
+QString pupilRows(const QList<store::Pupil> &pupils, const PupilProgress &progress, int &girls, int &boys, int perRow,
+                  Row row)
 {
     QString text;
+    text.reserve(pupils.size() * perRow);
     girls = boys = 0;
     const int total = int(pupils.size());
     for (int i = 0; i < total; ++i) {
         const store::Pupil &p = pupils[i];
         (p.isBoy() ? boys : girls)++;
-        text += row(i + 1, p);
+        row(text, i + 1, p);
         if (progress)
             progress(i + 1, total);
     }
@@ -93,7 +103,7 @@ bool runRegister(CommandContext &ctx, RegisterComposer compose, bool withAddress
     try {
         const store::Connection conn(databasePath(ctx.folder));
         const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
-        const QList<store::Pupil> pupils = store::readPupilsByName(conn);
+        const QList<store::Pupil> pupils = store::readPupilsByName(conn, kListedFields);
         if (!pupils.isEmpty()) {
             const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
             const ReferenceCodes codes(lookups);
@@ -125,14 +135,10 @@ QString nonEaterTariff(const store::Connection &conn)
 QList<store::Pupil> readCanteenPupils(const store::Connection &conn, const QString &notEating)
 {
     // An empty QString binds as NULL, which would compare with nothing.
-    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE Tarifcantine IS NOT NULL AND Tarifcantine <> '' COLLATE %2"
-                                       " AND Tarifcantine <> coalesce(?, '') COLLATE %2 ORDER BY NOMS COLLATE %2, ID")
-                            .arg(store::quoted(store::t::Eleves), store::kCollation);
-    QSqlQuery q = conn.exec(sql, {notEating});
-    QList<store::Pupil> out;
-    while (q.next())
-        out.append(store::pupilFromRecord(q.record()));
-    return out;
+    const QString condition = QStringLiteral("Tarifcantine IS NOT NULL AND Tarifcantine <> '' COLLATE %1"
+                                             " AND Tarifcantine <> coalesce(?, '') COLLATE %1")
+                                  .arg(store::kCollation);
+    return store::readPupilsSorted(conn, condition, {notEating}, kListedFields);
 }
 
 } // namespace
@@ -154,8 +160,8 @@ QString composeAlphabeticalRegister(const QList<store::Pupil> &pupils, const Pup
                                     const SchoolFrame &frame, const QDate &today, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
-    const QString rows = pupilRows(pupils, progress, girls, boys, [&codes](int n, const store::Pupil &p) {
-        return registerRow(n, p, codes, codes.town(p.codePostal));
+    const QString rows = pupilRows(pupils, progress, girls, boys, 72, [&codes](QString &text, int n, const store::Pupil &p) {
+        appendRegisterRow(text, n, p, codes, codes.town(p.codePostal));
     });
     return registerHead(frame) + rows + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss)
            + ContactLines(frame.numfax, frame.nomsite);
@@ -165,11 +171,20 @@ QString composeAddressRegister(const QList<store::Pupil> &pupils, const PupilCod
                                const QDate &today, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
-    const QString rows = pupilRows(pupils, progress, girls, boys, [&codes](int n, const store::Pupil &p) {
+    const QString rows = pupilRows(pupils, progress, girls, boys, 210, [&codes](QString &text, int n, const store::Pupil &p) {
         const store::TownNames town = codes.town(p.codePostal);
-        const QString adresse = p.adresse.isEmpty() ? QStringLiteral("inconnue") : p.adresse;
-        return registerRow(n, p, codes, town) + QStringLiteral("         Adresse: ") + adresse + QStringLiteral(" - ")
-               + p.codePostal + QStringLiteral(" - ") + town.nomtown + LF + kDashes;
+        appendRegisterRow(text, n, p, codes, town);
+        text += QLatin1String("         Adresse: ");
+        if (p.adresse.isEmpty())
+            text += QLatin1String("inconnue");
+        else
+            text += p.adresse;
+        text += QLatin1String(" - ");
+        text += p.codePostal;
+        text += QLatin1String(" - ");
+        text += town.nomtown;
+        text += LF;
+        text += kDashes;
     });
     return registerHead(frame) + rows + LF + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss)
            + ContactLines(frame.numfax, frame.nomsite);
@@ -179,12 +194,22 @@ QString composeCanteenList(const QList<store::Pupil> &pupils, const PupilCodes &
                            const QDate &today, bool callListRows, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
-    const QString rows = pupilRows(pupils, progress, girls, boys, [&](int n, const store::Pupil &p) {
-        if (callListRows)
-            return RowLead(n) + Column(p.noms, 14, 15) + p.prenoms.left(14) + Blanks(8) + LF;
+    const QString rows = pupilRows(pupils, progress, girls, boys, 72, [&](QString &text, int n, const store::Pupil &p) {
+        if (callListRows) {
+            appendRowLead(text, n);
+            appendColumn(text, p.noms, 14, 15);
+            text += QStringView(p.prenoms).left(14);
+            text += QLatin1String("        ");
+            text += LF;
+            return;
+        }
         // A missing birth date keeps its 10 columns, so the class stays under "Clas".
         const QString sigle = codes.sigleClasse(p.classe);
-        return StandardPupilRow(n, p, Blanks(3) + sigle + Blanks(5 - sigle.size()) + p.tarifcantine);
+        appendStandardRowStart(text, n, p);
+        text += QLatin1String("   ");
+        appendColumn(text, sigle, int(sigle.size()), 5);
+        text += p.tarifcantine;
+        text += LF;
     });
     return frame.entete + titleBlock(QStringLiteral("LISTE DES ELEVES INSCRITS AU RESTAURANT SCOLAIRE"))
            + QStringLiteral("      n° NOMS           Prénoms         né(e) le     Clas Tarif des repas") + LF + CR + rows
@@ -196,8 +221,9 @@ QString composeBirthYearList(const QString &year, const QList<store::Pupil> &pup
                              const SchoolFrame &frame, const QDate &today, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
-    const QString rows = pupilRows(pupils, progress, girls, boys,
-                                   [&codes](int n, const store::Pupil &p) { return standardRow(n, p, codes); });
+    const QString rows = pupilRows(pupils, progress, girls, boys, 72, [&codes](QString &text, int n, const store::Pupil &p) {
+        appendStandardRow(text, n, p, codes);
+    });
     return frame.entete + titleBlock(QStringLiteral("LISTE DES ELEVES PAR ANNEE DE NAISSANCE - NES EN ") + year)
            + kStandardHeader + LF + CR + rows + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss) + LF + CR
            + ContactLines(frame.numfax, frame.nomsite);

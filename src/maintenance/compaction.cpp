@@ -17,12 +17,17 @@
 #include "common/safe_file.h"
 #include "store/readers.h"
 #include "store/schema.h"
+#include "store/statement.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <functional>
+#include <sqlite3.h>
+#include <string>
+#include <unordered_map>
 
 namespace tivolan::maintenance {
 
@@ -93,6 +98,56 @@ int copyTable(const store::Connection &from, const store::Connection &to, const 
     if (read.lastError().isValid())
         throw store::StoreError(store::StoreError::Failed, from.path(), read.lastError().text());
     return k;
+}
+
+// The ranks of a field's texts in the collation's order, by their UTF-8
+// bytes, for the function the copy sorts on.
+using Ranks = std::unordered_map<std::string, int, store::TextHash, std::equal_to<>>;
+
+void rankOf(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    if (!text) {
+        sqlite3_result_null(context); // missing values first, as the collation puts them
+        return;
+    }
+    const auto &ranks = *static_cast<const Ranks *>(sqlite3_user_data(context));
+    const auto it = ranks.find(std::string_view(text, size_t(sqlite3_value_bytes(argv[0]))));
+    sqlite3_result_int(context, it == ranks.end() ? -1 : it->second);
+}
+
+// The same copy as copyTable, without changing any row, done by the engine
+// in one statement: the rows are sorted on the rank of their text in the
+// collation's order (each distinct text ranked once), then on their former
+// number. The former database is attached to `to` as "ancienne".
+int copyTableAsIs(const store::Connection &from, const store::Connection &to, const TableCopy &copy)
+{
+    const store::TableDef &def = store::tableDef(copy.table);
+    QStringList names;
+    for (qsizetype i = 1; i < def.fields.size(); ++i)
+        names << store::quoted(def.fields[i].name);
+    const QString key = store::quoted(def.fields.first().name);
+    Ranks ranks;
+    QString order = key;
+    if (!copy.orderedBy.isEmpty()) {
+        QList<QString> texts;
+        QSqlQuery q = from.exec(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL")
+                                    .arg(store::quoted(copy.orderedBy), store::quoted(def.name)));
+        while (q.next())
+            texts << q.value(0).toString();
+        const QHash<QString, int> byText = store::frenchRanks(texts);
+        for (auto it = byText.cbegin(); it != byText.cend(); ++it)
+            ranks.emplace(it.key().toStdString(), it.value());
+        if (sqlite3_create_function_v2(store::nativeHandle(to.db()), "rang_francais", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       &ranks, &rankOf, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            throw store::StoreError(store::StoreError::Failed, to.path(), QStringLiteral("rang_francais"));
+        order = QStringLiteral("rang_francais(%1), %2").arg(store::quoted(copy.orderedBy), key);
+    }
+    const QString columns = names.join(QStringLiteral(", "));
+    to.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM ancienne.%1 ORDER BY %3")
+                .arg(store::quoted(def.name), columns, order));
+    return store::countRows(to, copy.table);
 }
 
 int pupilField(const QString &name)
@@ -222,6 +277,10 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
         created = true;
         store::Connection target(work);
         QList<int> expected;
+        // Tables copied unchanged are copied by the engine from the former file.
+        const bool asIs = !how.pupilRow && !how.removedRow;
+        if (asIs)
+            target.exec(QStringLiteral("ATTACH DATABASE ? AS ancienne"), {QDir::toNativeSeparators(inService)});
         target.transaction([&] {
             for (const auto &copy : how.tables) {
                 // A file made before the register of removed pupils has none to copy.
@@ -233,10 +292,13 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
                 const RowChange change = copy.table == store::t::Eleves ? how.pupilRow
                                          : copy.table == store::t::Radies ? how.removedRow
                                                                           : RowChange();
-                if (copyTable(source, target, copy, change) != expected.last())
+                const int copied = asIs ? copyTableAsIs(source, target, copy) : copyTable(source, target, copy, change);
+                if (copied != expected.last())
                     throw store::StoreError(store::StoreError::Failed, work, copy.table);
             }
         });
+        if (asIs)
+            target.exec(QStringLiteral("DETACH DATABASE ancienne"));
         seam::point("compaction: work file filled");
         // Nothing replaces the database in service unless every row is there.
         for (int i = 0; i < how.tables.size(); ++i)

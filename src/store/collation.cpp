@@ -1,9 +1,14 @@
 #include "collation.h"
 
+#include "statement.h"
+
 #include <QCollator>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
 #include <QLocale>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QVariant>
 #include <sqlite3.h>
 
@@ -65,10 +70,86 @@ QStringView withoutSeparators(QStringView s, QString &buffer)
     return buffer;
 }
 
+// What the collator sees of a text, kept so that sorting compares bytes
+// instead of running the collator on every comparison.
+struct OrderKey {
+    QCollatorSortKey letters; // without separators
+    QCollatorSortKey whole;
+    QString folded;
+    OrderKey(QStringView text, QString &buffer)
+        : letters(collator().sortKey(withoutSeparators(text, buffer).toString())),
+          whole(collator().sortKey(text.toString())), folded(text.toString().toCaseFolded())
+    {
+    }
+    int compare(const OrderKey &o) const
+    {
+        if (const int c = letters.compare(o.letters))
+            return c;
+        if (const int c = whole.compare(o.whole))
+            return c;
+        return folded == o.folded ? 0 : folded < o.folded ? -1 : 1;
+    }
+};
+
+// Plain ASCII letters and digits order as the collator orders them once
+// case is ignored: digits first, then a to z, a prefix before the longer
+// text. Any other character is left to the collator.
+bool isPlainAscii(uchar c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+bool isAsciiSeparator(uchar c) { return c == ' ' || c == '\'' || c == '-'; }
+
+// The order of two UTF-8 texts without decoding them when both are made of
+// plain ASCII letters, digits and separators and differ in their letters;
+// nothing when the collator must decide.
+std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
+{
+    while (na > 0 && a[na - 1] == ' ')
+        --na;
+    while (nb > 0 && b[nb - 1] == ' ')
+        --nb;
+    int i = 0, j = 0;
+    int decided = 0;
+    for (;;) {
+        while (i < na && isAsciiSeparator(a[i]))
+            ++i;
+        while (j < nb && isAsciiSeparator(b[j]))
+            ++j;
+        if (i == na || j == nb)
+            break;
+        if (!isPlainAscii(a[i]) || !isPlainAscii(b[j]))
+            return std::nullopt;
+        if (!decided) {
+            const uchar ca = a[i] >= 'A' && a[i] <= 'Z' ? a[i] | 0x20 : a[i];
+            const uchar cb = b[j] >= 'A' && b[j] <= 'Z' ? b[j] | 0x20 : b[j];
+            if (ca != cb)
+                decided = ca < cb ? -1 : 1;
+        }
+        ++i;
+        ++j;
+    }
+    // Every character is checked, so that none is left to surprise the order.
+    for (; i < na; ++i)
+        if (!isPlainAscii(a[i]) && !isAsciiSeparator(a[i]))
+            return std::nullopt;
+    for (; j < nb; ++j)
+        if (!isPlainAscii(b[j]) && !isAsciiSeparator(b[j]))
+            return std::nullopt;
+    if (decided)
+        return decided;
+    const bool restA = i < na, restB = j < nb;
+    if (restA != restB)
+        return restA ? 1 : -1; // the shorter text, letters alone, comes first
+    if (na == nb && std::memcmp(a, b, size_t(na)) == 0)
+        return 0;
+    return std::nullopt; // same letters: separators and case decide
+}
+
 int compareUtf8(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
-    const QString sa = QString::fromUtf8(static_cast<const char *>(a), lengthA);
-    const QString sb = QString::fromUtf8(static_cast<const char *>(b), lengthB);
+    if (const auto c = asciiCompare(static_cast<const uchar *>(a), lengthA, static_cast<const uchar *>(b), lengthB))
+        return *c;
+    thread_local QString sa, sb;
+    sa = QString::fromUtf8(static_cast<const char *>(a), lengthA);
+    sb = QString::fromUtf8(static_cast<const char *>(b), lengthB);
     return frenchCompare(sa, sb);
 }
 
@@ -79,16 +160,15 @@ QString foldKey(const QString &text)
     return withoutTrailingBlanks(text).toString().toCaseFolded();
 }
 
+// The letters alone first, then the whole texts, punctuation included (case
+// and accents weigh as the collator weighs them in both), then the folded
+// texts, so that equality means exactly equal keys.
 int frenchCompare(const QString &a, const QString &b)
 {
     const QStringView va = withoutTrailingBlanks(a);
     const QStringView vb = withoutTrailingBlanks(b);
-    const QString ka = va.toString().toCaseFolded();
-    const QString kb = vb.toString().toCaseFolded();
-    if (ka == kb)
+    if (va == vb)
         return 0;
-    // First the letters alone, then the whole texts, punctuation included:
-    // case and accents weigh as the collator weighs them in both.
     QString bufferA, bufferB;
     int c = collator().compare(withoutSeparators(va, bufferA), withoutSeparators(vb, bufferB));
     if (c != 0)
@@ -96,17 +176,35 @@ int frenchCompare(const QString &a, const QString &b)
     c = collator().compare(va, vb);
     if (c != 0)
         return c;
-    // The collator sees no difference where the folded texts differ: keep a
-    // strict order so that equality means exactly equal keys.
-    return ka < kb ? -1 : 1;
+    const QString ka = va.toString().toCaseFolded();
+    const QString kb = vb.toString().toCaseFolded();
+    return ka == kb ? 0 : ka < kb ? -1 : 1;
+}
+
+QHash<QString, int> frenchRanks(const QList<QString> &texts)
+{
+    QHash<QString, int> ranks;
+    ranks.reserve(texts.size());
+    for (const QString &t : texts)
+        ranks.insert(t, 0);
+    std::vector<std::pair<OrderKey, QString>> keyed;
+    keyed.reserve(size_t(ranks.size()));
+    QString buffer;
+    for (auto it = ranks.cbegin(); it != ranks.cend(); ++it)
+        keyed.emplace_back(OrderKey(withoutTrailingBlanks(it.key()), buffer), it.key());
+    std::sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) { return x.first.compare(y.first) < 0; });
+    int rank = 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && keyed[i - 1].first.compare(keyed[i].first) != 0)
+            ++rank;
+        ranks[keyed[i].second] = rank;
+    }
+    return ranks;
 }
 
 bool registerCollation(QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *native = *static_cast<sqlite3 *const *>(handle.data());
+    sqlite3 *native = nativeHandle(db);
     if (!native)
         return false;
     const QByteArray name = kCollation.toUtf8();

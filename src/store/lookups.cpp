@@ -84,25 +84,34 @@ ReferenceLookups ReferenceLookups::load(const Connection &c)
     return r;
 }
 
+namespace {
+
+// The value of a reference by its folded name, remembered by the text asked.
+template<typename Value>
+Value lookUp(const QHash<QString, Value> &byKey, QHash<QString, Value> &asked, const QString &text, const Value &unknown)
+{
+    if (text.isNull())
+        return unknown;
+    if (const auto it = asked.constFind(text); it != asked.cend())
+        return *it;
+    return *asked.insert(text, byKey.value(foldKey(text), unknown));
+}
+
+} // namespace
+
 QString ReferenceLookups::sigleClasse(const QString &defclasse) const
 {
-    if (defclasse.isNull())
-        return kUnknown;
-    return classes_.value(foldKey(defclasse), kUnknown);
+    return lookUp(classes_, classesAsked_, defclasse, kUnknown);
 }
 
 QString ReferenceLookups::sigleNation(const QString &nationalite) const
 {
-    if (nationalite.isNull())
-        return kUnknown;
-    return nations_.value(foldKey(nationalite), kUnknown);
+    return lookUp(nations_, nationsAsked_, nationalite, kUnknown);
 }
 
 TownNames ReferenceLookups::town(const QString &defville) const
 {
-    if (defville.isNull())
-        return {kUnknown, kUnknown};
-    return towns_.value(foldKey(defville), TownNames{kUnknown, kUnknown});
+    return lookUp(towns_, townsAsked_, defville, TownNames{kUnknown, kUnknown});
 }
 
 } // namespace tivolan::store

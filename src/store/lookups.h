@@ -37,6 +37,10 @@ private:
     QHash<QString, QString> classes_;
     QHash<QString, QString> nations_;
     QHash<QString, TownNames> towns_;
+    // The answers already given, by the text asked: a school's pupils share
+    // a few values, each folded once.
+    mutable QHash<QString, QString> classesAsked_, nationsAsked_;
+    mutable QHash<QString, TownNames> townsAsked_;
 };
 
 } // namespace tivolan::store

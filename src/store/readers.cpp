@@ -2,9 +2,13 @@
 
 #include "collation.h"
 #include "schema.h"
+#include "statement.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace tivolan::store {
 
@@ -19,15 +23,98 @@ std::optional<QString> optText(const QVariant &v)
     return v.toString();
 }
 
-QString orderByName() { return QStringLiteral(" ORDER BY NOMS COLLATE %1, ID").arg(kCollation); }
-
 QString pupilsSelect() { return QStringLiteral("SELECT * FROM ") + quoted(t::Eleves); }
 
-QList<Pupil> pupilsOf(QSqlQuery q)
+// Where each field of Elèves (in the schema's order) goes in a pupil record;
+// the record number and the two dates are read apart.
+using TextField = QString Pupil::*;
+constexpr int kNele = 4, kInscritle = 9;
+const std::array<TextField, 26> kTextFields{nullptr,           &Pupil::sexe,          &Pupil::noms,      &Pupil::prenoms,
+                                            nullptr,           &Pupil::neA,           &Pupil::adresse,   &Pupil::pere,
+                                            &Pupil::mere,      nullptr,               &Pupil::teldom,    &Pupil::telpere,
+                                            &Pupil::telmere,   &Pupil::tel4,          &Pupil::photos,    &Pupil::observations,
+                                            &Pupil::informations, &Pupil::classe,     &Pupil::nationalite, &Pupil::codePostal,
+                                            &Pupil::tarifcantine, &Pupil::etudesurveillee, &Pupil::activiteA, &Pupil::activiteB,
+                                            &Pupil::email,     &Pupil::matricule};
+
+// The positions in the schema of the fields to read, the record number first.
+QList<int> fieldPositions(const PupilFields &fields)
 {
+    const auto &defs = tableDef(t::Eleves).fields;
+    QList<int> positions{0};
+    for (int i = 1; i < defs.size(); ++i)
+        if (fields.isEmpty() || fields.contains(defs[i].name))
+            positions << i;
+    return positions;
+}
+
+QString selectOf(const QList<int> &positions)
+{
+    const auto &defs = tableDef(t::Eleves).fields;
+    QStringList names;
+    for (const int i : positions)
+        names << quoted(defs[i].name);
+    return QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), quoted(t::Eleves));
+}
+
+QDate dateOfText(const QString &stored) { return QDate::fromString(stored.left(10), Qt::ISODate); }
+
+// Reads every row of the statement (its columns at the given positions) and
+// returns them in alphabetical order of surname, equal surnames by record
+// number. The order is found once per distinct surname, not per comparison.
+QList<Pupil> pupilsByName(Statement &rows, const QList<int> &positions)
+{
+    // Surnames, classes, towns, tariffs and dates repeat from pupil to pupil:
+    // each distinct value is decoded once and shared. Texts that are mostly
+    // one per pupil or per family are decoded each time.
+    const auto fromUtf8 = [](std::string_view b) { return QString::fromUtf8(b.data(), qsizetype(b.size())); };
+    std::vector<SharedValues<QString>> texts(positions.size());
+    SharedValues<QDate> dates;
+    const auto shared = [](int f) {
+        const TextField m = kTextFields[size_t(f)];
+        return m != &Pupil::prenoms && m != &Pupil::adresse && m != &Pupil::pere && m != &Pupil::mere
+               && m != &Pupil::observations && m != &Pupil::informations && m != &Pupil::email && m != &Pupil::matricule
+               && m != &Pupil::teldom && m != &Pupil::telpere && m != &Pupil::telmere && m != &Pupil::tel4;
+    };
+    QList<bool> isShared;
+    for (const int f : positions)
+        isShared << (f != 0 && f != kNele && f != kInscritle && shared(f));
+
+    QList<Pupil> read;
+    while (rows.next()) {
+        Pupil p;
+        p.id = rows.integer(0);
+        for (int c = 1; c < positions.size(); ++c) {
+            const int f = positions[c];
+            if (f == kNele || f == kInscritle) {
+                if (!rows.isNull(c))
+                    (f == kNele ? p.nele : p.inscritle) = dates.get(rows.bytes(c), [&](std::string_view b) { return dateOfText(fromUtf8(b)); });
+            } else if (rows.isNull(c)) {
+                continue;
+            } else if (isShared[c]) {
+                p.*kTextFields[size_t(f)] = texts[size_t(c)].get(rows.bytes(c), fromUtf8);
+            } else {
+                p.*kTextFields[size_t(f)] = rows.text(c);
+            }
+        }
+        read.append(std::move(p));
+    }
+    QList<QString> names;
+    names.reserve(read.size());
+    for (const Pupil &p : read)
+        names.append(p.noms);
+    const QHash<QString, int> ranks = frenchRanks(names);
+    std::vector<std::pair<int, int>> order; // (rank of the surname, position read)
+    order.reserve(size_t(read.size()));
+    for (qsizetype i = 0; i < read.size(); ++i)
+        order.emplace_back(ranks.value(read[i].noms), int(i));
+    std::sort(order.begin(), order.end(), [&read](const auto &x, const auto &y) {
+        return x.first != y.first ? x.first < y.first : read[x.second].id < read[y.second].id;
+    });
     QList<Pupil> out;
-    while (q.next())
-        out.append(pupilFromRecord(q.record()));
+    out.reserve(read.size());
+    for (const auto &o : order)
+        out.append(std::move(read[o.second]));
     return out;
 }
 
@@ -191,35 +278,40 @@ QList<ChoiceRow> readChoices(const Connection &c, const QString &table)
     return out;
 }
 
-QList<Pupil> readPupilsByName(const Connection &c) { return pupilsOf(c.exec(pupilsSelect() + orderByName())); }
+QList<Pupil> readPupilsSorted(const Connection &c, const QString &condition, const QVariantList &values,
+                              const PupilFields &fields)
+{
+    const QList<int> positions = fieldPositions(fields);
+    Statement rows(c, selectOf(positions) + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition), values);
+    return pupilsByName(rows, positions);
+}
+
+QList<Pupil> readPupilsByName(const Connection &c, const PupilFields &fields)
+{
+    return readPupilsSorted(c, QString(), {}, fields);
+}
 
 QList<Pupil> readPupilsWhere(const Connection &c, const QString &field, const QString &value)
 {
-    const QString sql = pupilsSelect() + QStringLiteral(" WHERE %1 = ? COLLATE %2").arg(quoted(pupilField(field)), kCollation)
-                        + orderByName();
-    return pupilsOf(c.exec(sql, {value}));
+    return readPupilsSorted(c, QStringLiteral("%1 = ? COLLATE %2").arg(quoted(pupilField(field)), kCollation), {value});
 }
 
 QList<Pupil> readPupilsWhereNot(const Connection &c, const QString &field, const QString &value)
 {
-    const QString sql = pupilsSelect()
-                        + QStringLiteral(" WHERE %1 IS NULL OR %1 <> ? COLLATE %2").arg(quoted(pupilField(field)), kCollation)
-                        + orderByName();
-    return pupilsOf(c.exec(sql, {value}));
+    return readPupilsSorted(c, QStringLiteral("%1 IS NULL OR %1 <> ? COLLATE %2").arg(quoted(pupilField(field)), kCollation),
+                            {value});
 }
 
 QList<Pupil> findPupilsByName(const Connection &c, const QString &noms, const QString &prenoms)
 {
-    const QString sql = pupilsSelect()
-                        + QStringLiteral(" WHERE NOMS = ? COLLATE %1 AND \"Prénoms\" = ? COLLATE %1").arg(kCollation)
-                        + orderByName();
-    return pupilsOf(c.exec(sql, {noms, prenoms}));
+    return readPupilsSorted(c, QStringLiteral("NOMS = ? COLLATE %1 AND \"Prénoms\" = ? COLLATE %1").arg(kCollation),
+                            {noms, prenoms});
 }
 
 QList<Pupil> readPupilsBornIn(const Connection &c, int year)
 {
-    const QString sql = pupilsSelect() + QStringLiteral(" WHERE substr(\"néle\", 1, 4) = ?") + orderByName();
-    return pupilsOf(c.exec(sql, {QString::number(year).rightJustified(4, QLatin1Char('0'))}));
+    return readPupilsSorted(c, QStringLiteral("substr(\"néle\", 1, 4) = ?"),
+                            {QString::number(year).rightJustified(4, QLatin1Char('0'))});
 }
 
 std::optional<Pupil> readPupil(const Connection &c, int id)

@@ -6,6 +6,7 @@
 #include "records.h"
 
 #include <QSqlRecord>
+#include <QStringList>
 
 namespace tivolan::store {
 
@@ -22,8 +23,17 @@ QList<TariffRow> readTariffs(const Connection &c);  // stored order
 // Etudesurv, ActiviteA or ActiviteB, ascending identifier.
 QList<ChoiceRow> readChoices(const Connection &c, const QString &table);
 
+// The fields of Elèves a reading fills (names as in the schema); the record
+// number is always read, the other fields stay empty. None named: every field.
+using PupilFields = QStringList;
+
 // Every pupil in alphabetical order of surname (equal surnames by record number).
-QList<Pupil> readPupilsByName(const Connection &c);
+QList<Pupil> readPupilsByName(const Connection &c, const PupilFields &fields = {});
+
+// Pupils meeting a condition (an SQL expression on the fields of Elèves with
+// its values bound), in alphabetical order of surname.
+QList<Pupil> readPupilsSorted(const Connection &c, const QString &condition, const QVariantList &values = {},
+                              const PupilFields &fields = {});
 
 // Pupils whose field (a field name of Elèves) equals the value under the
 // collation, in alphabetical order of surname.

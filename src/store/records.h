@@ -22,6 +22,13 @@ struct Pupil {
     bool isBoy() const { return sexe == QLatin1String("1"); }
 };
 
+} // namespace tivolan::store
+
+// Moved as plain bytes when a list of pupils grows.
+Q_DECLARE_TYPEINFO(tivolan::store::Pupil, Q_RELOCATABLE_TYPE);
+
+namespace tivolan::store {
+
 // The school's own record; every field but the identifier may be missing.
 struct School {
     int id = 0;
