@@ -126,6 +126,7 @@ std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
         ++i;
         ++j;
     }
+    const bool restA = i < na, restB = j < nb;
     // Every character is checked, so that none is left to surprise the order.
     for (; i < na; ++i)
         if (!isPlainAscii(a[i]) && !isAsciiSeparator(a[i]))
@@ -135,7 +136,6 @@ std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
             return std::nullopt;
     if (decided)
         return decided;
-    const bool restA = i < na, restB = j < nb;
     if (restA != restB)
         return restA ? 1 : -1; // the shorter text, letters alone, comes first
     if (na == nb && std::memcmp(a, b, size_t(na)) == 0)

@@ -5,7 +5,11 @@
 #include "store/schema.h"
 #include "support/db_fixture.h"
 
+#include "common/text.h"
+
 #include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <numeric>
 #include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -160,6 +164,87 @@ TEST(Collation, ApostrophesHyphensAndBlanksCountOnlyWhenAllElseIsEqual)
     // Equality is unchanged: the punctuation still tells names apart.
     EXPECT_NE(frenchCompare("N'DIAYE", "NDIAYE"), 0);
     EXPECT_EQ(frenchCompare("n'diaye ", "N'DIAYE"), 0);
+}
+
+// The order is found three ways: by comparing two texts, by ranking the
+// distinct texts of a list once (the lists of the whole school), and by the
+// engine through the registered collation (which settles plain ASCII texts
+// without decoding them). All three must give one and the same order.
+TEST(Collation, ComparingRankingAndTheEngineGiveTheSameOrder)
+{
+    const QStringList pieces{"a", "A", "b", "B", "z", "Z", "e", "é", "É", "è", "0", "9", " ", "'", "-", "’", ".",
+                             "oe", "œ", "ç", "N'", "SAINT", "de "};
+    QRandomGenerator random(20261216);
+    QStringList texts{"",      " ",     "  ",     "-",       "N'DIAYE", "NDIAYE", "ndiaye ", "NDIAYE  ", "O'NEIL",
+                      "ONEIL", "a",     "ab",     "A-B",     "abc",     "SAINT",  "SAINTE",  "SAINT E",  "0",
+                      "09",    "9",     "a9",     "a0",      "Z",       "zz",     "Zz9",     "ÉA",       "EA"};
+    while (texts.size() < 600) {
+        QString t;
+        for (int n = 1 + int(random.bounded(6)); n > 0; --n)
+            t += pieces[random.bounded(int(pieces.size()))];
+        texts << t;
+    }
+    QList<int> byCompare(texts.size());
+    std::iota(byCompare.begin(), byCompare.end(), 0);
+    std::stable_sort(byCompare.begin(), byCompare.end(), [&](int a, int b) { return frenchCompare(texts[a], texts[b]) < 0; });
+
+    const QHash<QString, int> ranks = frenchRanks(texts);
+    QList<int> byRank(texts.size());
+    std::iota(byRank.begin(), byRank.end(), 0);
+    std::stable_sort(byRank.begin(), byRank.end(), [&](int a, int b) { return ranks[texts[a]] < ranks[texts[b]]; });
+    EXPECT_EQ(byRank, byCompare);
+    for (qsizetype i = 0; i + 1 < byRank.size(); ++i) {
+        const QString &a = texts[byRank[i]], &b = texts[byRank[i + 1]];
+        EXPECT_EQ(ranks[a] == ranks[b], frenchCompare(a, b) == 0) << a.toStdString() << " / " << b.toStdString();
+    }
+
+    DbFixture fx;
+    fx.create();
+    fx.conn().exec("CREATE TEMP TABLE t (k INTEGER, v TEXT)");
+    for (int i = 0; i < texts.size(); ++i)
+        fx.conn().exec("INSERT INTO t VALUES (?, ?)", {i, texts[i]});
+    QList<int> byEngine;
+    QSqlQuery q = fx.conn().exec("SELECT k FROM t ORDER BY v COLLATE FRENCH, k");
+    while (q.next())
+        byEngine << q.value(0).toInt();
+    EXPECT_EQ(byEngine, byCompare);
+}
+
+// Whole-school lists read only the fields they print; values shared between
+// pupils stay each pupil's own.
+TEST(Readers, OnlyTheAskedFieldsAreReadAndRepeatedValuesStayPerPupil)
+{
+    DbFixture fx;
+    fx.create();
+    fx.addPupil("MARTIN", "Léa", "2", QDate(2018, 3, 4), "CP A");
+    fx.addPupil("ABEL", "Théo", "1", QDate(2018, 3, 4), "CP A");
+    fx.row(t::Eleves, {{"NOMS", "MARTIN"}, {"Classe", ""}, {"Adresse", "3 rue Haute"}});
+    const QList<Pupil> read = readPupilsByName(fx.conn(), {"NOMS", "néle", "Classe"});
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0].noms, "ABEL");
+    EXPECT_EQ(read[1].id, 1);
+    EXPECT_EQ(read[2].id, 3);
+    EXPECT_EQ(read[0].nele, QDate(2018, 3, 4));
+    EXPECT_EQ(read[1].nele, QDate(2018, 3, 4));
+    EXPECT_FALSE(read[2].nele.isValid());
+    EXPECT_EQ(read[1].classe, "CP A");
+    EXPECT_TRUE(read[2].classe.isEmpty());
+    for (const Pupil &p : read) {
+        EXPECT_TRUE(p.prenoms.isEmpty());
+        EXPECT_TRUE(p.adresse.isEmpty());
+        EXPECT_TRUE(p.sexe.isEmpty());
+    }
+    const QList<Pupil> whole = readPupilsByName(fx.conn());
+    EXPECT_EQ(whole[2].adresse, "3 rue Haute");
+    EXPECT_EQ(whole[0].prenoms, QString::fromUtf8("Théo"));
+}
+
+TEST(Dates, WrittenDayMonthYearAsQtWritesThem)
+{
+    for (const QDate &d : {QDate(2026, 1, 5), QDate(1999, 12, 31), QDate(1000, 1, 1), QDate(9999, 12, 31),
+                           QDate(999, 6, 7), QDate(10000, 1, 1), QDate(2024, 2, 29)})
+        EXPECT_EQ(dayMonthYear(d), d.toString("dd/MM/yyyy")) << d.toString(Qt::ISODate).toStdString();
+    EXPECT_TRUE(dayMonthYear(QDate()).isEmpty());
 }
 
 TEST(Queries, SelectionsBindTheirValues)
