@@ -48,15 +48,17 @@ DocumentRows standardRows(const QList<store::Pupil> &pupils, const PupilCodes &c
     if (withAddresses)
         out.header << QStringLiteral("Adresse") << QStringLiteral("Code postal") << QStringLiteral("Ville");
     out.header << kRecord;
+    out.rows.reserve(pupils.size());
     for (qsizetype i = 0; i < pupils.size(); ++i) {
         const store::Pupil &p = pupils[i];
         const store::TownNames town = codes.town(p.codePostal);
-        QStringList row = lead(int(i + 1), p);
-        row << dateText(p.nele) << codes.sigleNation(p.nationalite) << codes.sigleClasse(p.classe) << town.sigleville;
+        QStringList row;
+        row.reserve(out.header.size());
+        row << numberText(int(i + 1)) << p.noms << p.prenoms << dateText(p.nele) << codes.sigleNation(p.nationalite) << codes.sigleClasse(p.classe) << town.sigleville;
         if (withAddresses)
             row << p.adresse << p.codePostal << town.nomtown;
         row << numberText(p.id);
-        out.rows.append(row);
+        out.rows.append(std::move(row));
     }
     return out;
 }

@@ -28,7 +28,7 @@ QString pupilsSelect() { return QStringLiteral("SELECT * FROM ") + quoted(t::Ele
 // Where each field of Elèves (in the schema's order) goes in a pupil record;
 // the record number and the two dates are read apart.
 using TextField = QString Pupil::*;
-constexpr int kNele = 4, kInscritle = 9;
+constexpr int kNoms = 2, kNele = 4, kInscritle = 9;
 const std::array<TextField, 26> kTextFields{nullptr,           &Pupil::sexe,          &Pupil::noms,      &Pupil::prenoms,
                                             nullptr,           &Pupil::neA,           &Pupil::adresse,   &Pupil::pere,
                                             &Pupil::mere,      nullptr,               &Pupil::teldom,    &Pupil::telpere,
@@ -37,13 +37,14 @@ const std::array<TextField, 26> kTextFields{nullptr,           &Pupil::sexe,    
                                             &Pupil::tarifcantine, &Pupil::etudesurveillee, &Pupil::activiteA, &Pupil::activiteB,
                                             &Pupil::email,     &Pupil::matricule};
 
-// The positions in the schema of the fields to read, the record number first.
+// The positions in the schema of the fields to read: the record number
+// first, the surname always (the order is made on it).
 QList<int> fieldPositions(const PupilFields &fields)
 {
     const auto &defs = tableDef(t::Eleves).fields;
     QList<int> positions{0};
     for (int i = 1; i < defs.size(); ++i)
-        if (fields.isEmpty() || fields.contains(defs[i].name))
+        if (fields.isEmpty() || i == kNoms || fields.contains(defs[i].name))
             positions << i;
     return positions;
 }
@@ -64,57 +65,77 @@ QDate dateOfText(const QString &stored) { return QDate::fromString(stored.left(1
 // number. The order is found once per distinct surname, not per comparison.
 QList<Pupil> pupilsByName(Statement &rows, const QList<int> &positions)
 {
-    // Surnames, classes, towns, tariffs and dates repeat from pupil to pupil:
-    // each distinct value is decoded once and shared. Texts that are mostly
-    // one per pupil or per family are decoded each time.
-    const auto fromUtf8 = [](std::string_view b) { return QString::fromUtf8(b.data(), qsizetype(b.size())); };
-    std::vector<SharedValues<QString>> texts(positions.size());
-    SharedValues<QDate> dates;
-    const auto shared = [](int f) {
-        const TextField m = kTextFields[size_t(f)];
-        return m != &Pupil::prenoms && m != &Pupil::adresse && m != &Pupil::pere && m != &Pupil::mere
-               && m != &Pupil::observations && m != &Pupil::informations && m != &Pupil::email && m != &Pupil::matricule
-               && m != &Pupil::teldom && m != &Pupil::telpere && m != &Pupil::telmere && m != &Pupil::tel4;
+    // The rows are first kept as they come, their UTF-8 bytes side by side,
+    // and put in order; each pupil record is then made once, in its place in
+    // the list. A value met again (a surname, a class, a town, a date, a
+    // family's address) is decoded once and shared by the records.
+    struct Span {
+        qsizetype at = -1; // negative: the value is missing
+        qsizetype size = 0;
     };
-    QList<bool> isShared;
-    for (const int f : positions)
-        isShared << (f != 0 && f != kNele && f != kInscritle && shared(f));
-
-    QList<Pupil> read;
+    struct Row {
+        int rank;     // of the surname; missing surnames come first
+        int id;
+        size_t first; // its first span
+    };
+    const int columns = int(positions.size());
+    const int nomsColumn = int(positions.indexOf(kNoms));
+    std::string bytes;
+    std::vector<Span> spans;
+    std::vector<Row> order;
+    SharedValues<int> surnameIndex;
+    QList<QString> surnames;
     while (rows.next()) {
-        Pupil p;
-        p.id = rows.integer(0);
-        for (int c = 1; c < positions.size(); ++c) {
-            const int f = positions[c];
-            if (f == kNele || f == kInscritle) {
-                if (!rows.isNull(c))
-                    (f == kNele ? p.nele : p.inscritle) = dates.get(rows.bytes(c), [&](std::string_view b) { return dateOfText(fromUtf8(b)); });
-            } else if (rows.isNull(c)) {
+        Row row{-1, rows.integer(0), spans.size()};
+        for (int c = 1; c < columns; ++c) {
+            if (rows.isNull(c)) {
+                spans.push_back({});
                 continue;
-            } else if (isShared[c]) {
-                p.*kTextFields[size_t(f)] = texts[size_t(c)].get(rows.bytes(c), fromUtf8);
-            } else {
-                p.*kTextFields[size_t(f)] = rows.text(c);
             }
+            const std::string_view b = rows.bytes(c);
+            spans.push_back({qsizetype(bytes.size()), qsizetype(b.size())});
+            bytes.append(b);
+            if (c == nomsColumn)
+                row.rank = surnameIndex.get(b, [&](std::string_view name) {
+                    surnames.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+                    return int(surnames.size() - 1);
+                });
         }
-        read.append(std::move(p));
+        order.push_back(row);
     }
-    QList<QString> names;
-    names.reserve(read.size());
-    for (const Pupil &p : read)
-        names.append(p.noms);
-    const QHash<QString, int> ranks = frenchRanks(names);
-    std::vector<std::pair<int, int>> order; // (rank of the surname, position read)
-    order.reserve(size_t(read.size()));
-    for (qsizetype i = 0; i < read.size(); ++i)
-        order.emplace_back(ranks.value(read[i].noms), int(i));
-    std::sort(order.begin(), order.end(), [&read](const auto &x, const auto &y) {
-        return x.first != y.first ? x.first < y.first : read[x.second].id < read[y.second].id;
-    });
+
+    // Each distinct surname is ranked once; the rows are sorted on numbers.
+    const QHash<QString, int> ranks = frenchRanks(surnames);
+    QList<int> rankOf;
+    rankOf.reserve(surnames.size());
+    for (const QString &name : surnames)
+        rankOf.append(ranks.value(name));
+    for (Row &row : order)
+        if (row.rank >= 0)
+            row.rank = rankOf[row.rank];
+    std::sort(order.begin(), order.end(),
+              [](const Row &x, const Row &y) { return x.rank != y.rank ? x.rank < y.rank : x.id < y.id; });
+
+    std::vector<SharedValues<QString>> texts(static_cast<size_t>(columns));
+    SharedValues<QDate> dates;
+    const auto fromUtf8 = [](std::string_view b) { return QString::fromUtf8(b.data(), qsizetype(b.size())); };
     QList<Pupil> out;
-    out.reserve(read.size());
-    for (const auto &o : order)
-        out.append(std::move(read[o.second]));
+    out.reserve(qsizetype(order.size()));
+    for (const Row &row : order) {
+        Pupil &p = out.emplaceBack();
+        p.id = row.id;
+        for (int c = 1; c < columns; ++c) {
+            const Span &span = spans[row.first + size_t(c - 1)];
+            if (span.at < 0)
+                continue;
+            const std::string_view b(bytes.data() + span.at, size_t(span.size));
+            const int f = positions[c];
+            if (f == kNele || f == kInscritle)
+                (f == kNele ? p.nele : p.inscritle) = dates.get(b, [&](std::string_view d) { return dateOfText(fromUtf8(d)); });
+            else
+                p.*kTextFields[size_t(f)] = texts[size_t(c)].get(b, fromUtf8);
+        }
+    }
     return out;
 }
 

@@ -24,7 +24,8 @@ QList<TariffRow> readTariffs(const Connection &c);  // stored order
 QList<ChoiceRow> readChoices(const Connection &c, const QString &table);
 
 // The fields of Elèves a reading fills (names as in the schema); the record
-// number is always read, the other fields stay empty. None named: every field.
+// number and the surname are always read, the other fields stay empty. None
+// named: every field.
 using PupilFields = QStringList;
 
 // Every pupil in alphabetical order of surname (equal surnames by record number).

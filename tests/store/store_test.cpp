@@ -210,8 +210,8 @@ TEST(Collation, ComparingRankingAndTheEngineGiveTheSameOrder)
     EXPECT_EQ(byEngine, byCompare);
 }
 
-// Whole-school lists read only the fields they print; values shared between
-// pupils stay each pupil's own.
+// Whole-school lists read only the fields they print (the surname always:
+// the order is made on it); values shared between pupils stay each pupil's own.
 TEST(Readers, OnlyTheAskedFieldsAreReadAndRepeatedValuesStayPerPupil)
 {
     DbFixture fx;
@@ -219,24 +219,27 @@ TEST(Readers, OnlyTheAskedFieldsAreReadAndRepeatedValuesStayPerPupil)
     fx.addPupil("MARTIN", "Léa", "2", QDate(2018, 3, 4), "CP A");
     fx.addPupil("ABEL", "Théo", "1", QDate(2018, 3, 4), "CP A");
     fx.row(t::Eleves, {{"NOMS", "MARTIN"}, {"Classe", ""}, {"Adresse", "3 rue Haute"}});
-    const QList<Pupil> read = readPupilsByName(fx.conn(), {"NOMS", "néle", "Classe"});
-    ASSERT_EQ(read.size(), 3);
-    EXPECT_EQ(read[0].noms, "ABEL");
-    EXPECT_EQ(read[1].id, 1);
-    EXPECT_EQ(read[2].id, 3);
-    EXPECT_EQ(read[0].nele, QDate(2018, 3, 4));
+    fx.row(t::Eleves, {{"Prénoms", "Sans nom"}}); // a missing surname comes first, as the engine orders it
+    const QList<Pupil> read = readPupilsByName(fx.conn(), {"néle", "Classe"});
+    ASSERT_EQ(read.size(), 4);
+    EXPECT_EQ(read[0].id, 4);
+    EXPECT_TRUE(read[0].noms.isNull());
+    EXPECT_EQ(read[1].noms, "ABEL");
+    EXPECT_EQ(read[2].id, 1);
+    EXPECT_EQ(read[3].id, 3);
     EXPECT_EQ(read[1].nele, QDate(2018, 3, 4));
-    EXPECT_FALSE(read[2].nele.isValid());
-    EXPECT_EQ(read[1].classe, "CP A");
-    EXPECT_TRUE(read[2].classe.isEmpty());
+    EXPECT_EQ(read[2].nele, QDate(2018, 3, 4));
+    EXPECT_FALSE(read[3].nele.isValid());
+    EXPECT_EQ(read[2].classe, "CP A");
+    EXPECT_TRUE(read[3].classe.isEmpty());
     for (const Pupil &p : read) {
         EXPECT_TRUE(p.prenoms.isEmpty());
         EXPECT_TRUE(p.adresse.isEmpty());
         EXPECT_TRUE(p.sexe.isEmpty());
     }
     const QList<Pupil> whole = readPupilsByName(fx.conn());
-    EXPECT_EQ(whole[2].adresse, "3 rue Haute");
-    EXPECT_EQ(whole[0].prenoms, QString::fromUtf8("Théo"));
+    EXPECT_EQ(whole[3].adresse, "3 rue Haute");
+    EXPECT_EQ(whole[1].prenoms, QString::fromUtf8("Théo"));
 }
 
 TEST(Dates, WrittenDayMonthYearAsQtWritesThem)
