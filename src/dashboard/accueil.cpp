@@ -62,8 +62,6 @@ void colour(QWidget *w, const char *text, const char *background)
 
 // What a list line keeps beside its text, for the keyboard and the search field.
 constexpr int kNameRole = Qt::UserRole + 1;      // folded name typed letters find
-constexpr int kSurnameRole = Qt::UserRole + 2;
-constexpr int kFirstNamesRole = Qt::UserRole + 3;
 
 const char *const kButtonNames[4] = {"Bouton1", "Bouton2", "Bouton3", "Bouton4"};
 const char *const kButtonNormal[4] = {"Classes", "Nations", "Cantine", "Villes"};
@@ -224,6 +222,8 @@ void Accueil::resetToInitial()
     options_[0]->setChecked(true);
     zl1_->clear();
     zl2_->clear();
+    pupilLines_.clear();
+    pupilFolded_.clear();
     search_->clear();
     setFittedText(etat1_, QStringLiteral("Nombre de classes"));
     setFittedText(nombase_, QString());
@@ -708,22 +708,15 @@ void Accueil::fillPupils()
         for (const auto &l : lines)
             texts.append(l.text);
         zl2_->clear();
+        pupilLines_.clear();
+        pupilFolded_.clear();
         zl2_->addItems(texts);
         {
             const QSignalBlocker quiet(zl2_->model());
-            QHash<QString, QString> folded; // a surname is folded once
-            for (int i = 0; i < lines.size(); ++i) {
-                const ListLine &l = lines[i];
-                QListWidgetItem *it = zl2_->item(i);
-                auto f = folded.constFind(l.name);
-                if (f == folded.cend())
-                    f = folded.insert(l.name, searchFold(l.name));
-                it->setData(Qt::UserRole, *l.rowId);
-                it->setData(kNameRole, *f);
-                it->setData(kSurnameRole, l.name);
-                it->setData(kFirstNamesRole, l.firstNames);
-            }
+            for (int i = 0; i < lines.size(); ++i)
+                zl2_->item(i)->setData(Qt::UserRole, *lines[i].rowId);
         }
+        pupilLines_ = lines;
         filterPupils(search_->text());
     } catch (const store::StoreError &e) {
         if (e.kind == store::StoreError::Missing)
@@ -834,13 +827,32 @@ bool Accueil::typeAhead(QListWidget *list, const QString &text)
     const QString wanted = searchFold(typed_);
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem *it = list->item(i);
-        if (!it->isHidden() && it->data(kNameRole).toString().startsWith(wanted)) {
+        if (it->isHidden())
+            continue;
+        const QString name = list == zl2_ ? foldedPupilName(i) : it->data(kNameRole).toString();
+        if (name.startsWith(wanted)) {
             list->setCurrentItem(it);
             list->scrollToItem(it);
             break;
         }
     }
     return true;
+}
+
+const QString &Accueil::foldedPupilName(int i)
+{
+    if (pupilFolded_.isEmpty()) {
+        // Folded once for the whole list, each surname once.
+        QHash<QString, QString> folded;
+        pupilFolded_.reserve(pupilLines_.size());
+        for (const ListLine &l : pupilLines_) {
+            auto f = folded.constFind(l.name);
+            if (f == folded.cend())
+                f = folded.insert(l.name, searchFold(l.name));
+            pupilFolded_.append(*f);
+        }
+    }
+    return pupilFolded_[i];
 }
 
 void Accueil::filterPupils(const QString &typed)
@@ -853,7 +865,7 @@ void Accueil::filterPupils(const QString &typed)
     }
     for (int i = 0; i < zl2_->count(); ++i) {
         QListWidgetItem *it = zl2_->item(i);
-        it->setHidden(!matchesPupil(typed, it->data(kSurnameRole).toString(), it->data(kFirstNamesRole).toString()));
+        it->setHidden(!matchesPupil(typed, pupilLines_[i].name, pupilLines_[i].firstNames));
     }
     if (zl2_->currentItem() && zl2_->currentItem()->isHidden())
         zl2_->setCurrentItem(nullptr);

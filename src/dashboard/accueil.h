@@ -115,6 +115,8 @@ private:
     void pupilDoubleClicked();
     // Typed letters: the first line whose name starts with them.
     bool typeAhead(QListWidget *list, const QString &text);
+    // The folded surname of the pupil on line i of zl2, folded when first asked.
+    const QString &foldedPupilName(int i);
     void filterPupils(const QString &typed);
 
     DashboardServices services_;
@@ -132,6 +134,9 @@ private:
     QPushButton *buttons_[4] = {};
     QRadioButton *options_[4] = {};
     QListWidget *zl1_ = nullptr, *zl2_ = nullptr;
+    // What each line of zl2 shows, line for line (the list is never reordered).
+    QList<ListLine> pupilLines_;
+    QList<QString> pupilFolded_; // filled when typed letters first need it
     QLineEdit *search_ = nullptr;
     QString typed_;
     QElapsedTimer lastKey_;

@@ -77,13 +77,18 @@ QList<ListLine> noTownLines()
 
 QString pupilLine(int n, const store::Pupil &p, int numberWidth)
 {
-    QString s = QString::number(n).leftJustified(numberWidth, QLatin1Char(' '));
-    s += QStringLiteral("- ");
-    auto column = [](const QString &text) {
-        return text.size() > 15 ? text.left(15) + QLatin1Char(' ') : text + QString(16 - text.size(), QLatin1Char(' '));
+    QString s;
+    s.reserve(numberWidth + 2 + 32 + 10);
+    s += QString::number(n);
+    if (s.size() < numberWidth)
+        s.resize(numberWidth, QLatin1Char(' '));
+    s += QLatin1String("- ");
+    auto column = [&s](const QString &text) {
+        s += QStringView(text).left(15);
+        s.resize(s.size() + (text.size() > 15 ? 1 : 16 - text.size()), QLatin1Char(' '));
     };
-    s += column(p.noms);
-    s += column(p.prenoms);
+    column(p.noms);
+    column(p.prenoms);
     if (p.nele.isValid())
         s += dayMonthYear(p.nele);
     return s;

@@ -87,14 +87,19 @@ ReferenceLookups ReferenceLookups::load(const Connection &c)
 namespace {
 
 // The value of a reference by its folded name, remembered by the text asked.
-template<typename Value>
-Value lookUp(const QHash<QString, Value> &byKey, QHash<QString, Value> &asked, const QString &text, const Value &unknown)
+template<typename Value, typename Asked>
+Value lookUp(const QHash<QString, Value> &byKey, Asked &asked, const QString &text, const Value &unknown)
 {
     if (text.isNull())
         return unknown;
-    if (const auto it = asked.constFind(text); it != asked.cend())
-        return *it;
-    return *asked.insert(text, byKey.value(foldKey(text), unknown));
+    const QPair<const void *, qsizetype> place(text.constData(), text.size());
+    if (const auto it = asked.byPlace.constFind(place); it != asked.byPlace.cend())
+        return it->second;
+    auto it = asked.byText.constFind(text);
+    if (it == asked.byText.cend())
+        it = asked.byText.insert(text, byKey.value(foldKey(text), unknown));
+    asked.byPlace.insert(place, {text, *it});
+    return *it;
 }
 
 } // namespace

@@ -38,9 +38,15 @@ private:
     QHash<QString, QString> nations_;
     QHash<QString, TownNames> towns_;
     // The answers already given, by the text asked: a school's pupils share
-    // a few values, each folded once.
-    mutable QHash<QString, QString> classesAsked_, nationsAsked_;
-    mutable QHash<QString, TownNames> townsAsked_;
+    // a few values, each folded once. Texts read for a list share their
+    // characters, so a text met again is first looked for by where its
+    // characters lie (the text is kept, so that place is never reused).
+    template<typename Value> struct Asked {
+        QHash<QString, Value> byText;
+        QHash<QPair<const void *, qsizetype>, std::pair<QString, Value>> byPlace;
+    };
+    mutable Asked<QString> classesAsked_, nationsAsked_;
+    mutable Asked<TownNames> townsAsked_;
 };
 
 } // namespace tivolan::store
