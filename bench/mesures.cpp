@@ -96,7 +96,7 @@ bool exposed(QWidget *w) { return w && w->isVisible() && w->windowHandle() && w-
 
 // Runs the event loop until `done` holds, without spinning: a 10 ms ticker
 // wakes the loop. Then lets the loop paint once more.
-QString waitFor(const std::function<bool()> &done, double timeoutSeconds = 900)
+QString waitFor(const std::function<bool()> &done, double timeoutSeconds = 120)
 {
     QTimer ticker;
     ticker.start(10);
@@ -456,6 +456,8 @@ QString num(double v, int decimals = 1) { return QString::number(v, 'f', decimal
 
 QString lineOf(const Result &r)
 {
+    if (r.projectCpu.isEmpty() || r.peerCpu.isEmpty())
+        return pad(r.operation, 44) + QString::number(r.pupils).rightJustified(7) + QStringLiteral("  ÉCHEC : ") + r.error;
     QString s = pad(r.operation, 44) + QString::number(r.pupils).rightJustified(7) + QStringLiteral("  projet ")
                 + num(median(r.projectCpu)).rightJustified(9) + QStringLiteral(" ms  pair ")
                 + num(median(r.peerCpu)).rightJustified(9) + QStringLiteral(" ms  rapport ")
@@ -513,7 +515,7 @@ bool writeTable(const QString &path, const QList<Result> &results, const QString
     if (csv) {
         out << "operation,eleves,projet_cpu_ms,pair_cpu_ms,rapport,projet_mur_ms,pair_mur_ms,texte_octets,pic_memoire_mo,erreur\n";
     } else {
-        out << "# Mesures\n\n" << head << "\n\n"
+        out << "# Mesures\n\n- " << QString(head).replace('\n', QStringLiteral("\n- ")) << "\n\n"
             << "| opération | élèves | projet CPU (ms) | pair CPU (ms) | rapport | projet mur (ms) | pair mur (ms) | texte (Ko) | pic mémoire (Mo) | erreur |\n"
             << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     }
@@ -531,7 +533,7 @@ bool writeTable(const QString &path, const QList<Result> &results, const QString
         out << (csv ? cells.join(',') : QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |")) << '\n';
     }
     if (!csv)
-        out << '\n' << tail << '\n';
+        out << "\n- " << tail << '\n';
     return true;
 }
 
@@ -651,7 +653,10 @@ private:
         auto program = std::make_unique<Program>(dialogs, clock, folder, [] {});
         program->start();
         auto *zl2 = program->dashboard().findChild<QListWidget *>(QStringLiteral("zl2"));
-        QString error = zl2 ? waitFor([&] { return zl2->count() == pupils && exposed(&program->dashboard()); })
+        // A box shown at start-up ends the wait: the list will not fill.
+        QString error = zl2 ? waitFor([&] {
+            return (zl2->count() == pupils && exposed(&program->dashboard())) || !dialogs.unexpected.isEmpty();
+        })
                             : QStringLiteral("pas de liste zl2");
         Run run = watch.stop();
         if (error.isEmpty())
