@@ -149,7 +149,7 @@ std::optional<QString> buildElectoralDocument(const store::Connection &conn, con
                                               DocumentRows *rows)
 {
     const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
-    const QList<store::Pupil> pupils = store::readPupilsByName(conn, kListedFields);
+    const QList<store::Pupil> pupils = store::readPupilsByName(conn, kElectoralFields);
     if (pupils.isEmpty())
         return std::nullopt;
     const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);

@@ -22,12 +22,15 @@ struct SchoolFrame {
 
 // The fields of a pupil the whole-school lists print (and export); the
 // other fields of their pupils are not read.
-inline const QStringList kListedFields{QStringLiteral("Sexe"),        QStringLiteral("NOMS"),
-                                       QStringLiteral("Prénoms"),     QStringLiteral("néle"),
-                                       QStringLiteral("Adresse"),     QStringLiteral("Père"),
-                                       QStringLiteral("Mère"),        QStringLiteral("Classe"),
-                                       QStringLiteral("Nationalité"), QStringLiteral("CodePostal"),
-                                       QStringLiteral("Tarifcantine")};
+inline const QStringList kRegisterFields{QStringLiteral("Sexe"),   QStringLiteral("NOMS"),   QStringLiteral("Prénoms"),
+                                         QStringLiteral("néle"),   QStringLiteral("Classe"), QStringLiteral("Nationalité"),
+                                         QStringLiteral("CodePostal")};
+inline const QStringList kAddressRegisterFields = kRegisterFields + QStringList{QStringLiteral("Adresse")};
+inline const QStringList kCanteenFields{QStringLiteral("Sexe"), QStringLiteral("NOMS"),   QStringLiteral("Prénoms"),
+                                        QStringLiteral("néle"), QStringLiteral("Classe"), QStringLiteral("Tarifcantine")};
+inline const QStringList kElectoralFields{QStringLiteral("NOMS"),   QStringLiteral("Prénoms"), QStringLiteral("Adresse"),
+                                          QStringLiteral("Père"),   QStringLiteral("Mère"),    QStringLiteral("Classe"),
+                                          QStringLiteral("CodePostal")};
 
 // Builds the header pieces from the first row of Ecole (nothing when the
 // table is empty: every piece is then empty).

@@ -103,7 +103,8 @@ bool runRegister(CommandContext &ctx, RegisterComposer compose, bool withAddress
     try {
         const store::Connection conn(databasePath(ctx.folder));
         const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
-        const QList<store::Pupil> pupils = store::readPupilsByName(conn, kListedFields);
+        const QList<store::Pupil> pupils =
+            store::readPupilsByName(conn, withAddresses ? kAddressRegisterFields : kRegisterFields);
         if (!pupils.isEmpty()) {
             const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
             const ReferenceCodes codes(lookups);
@@ -138,7 +139,7 @@ QList<store::Pupil> readCanteenPupils(const store::Connection &conn, const QStri
     const QString condition = QStringLiteral("Tarifcantine IS NOT NULL AND Tarifcantine <> '' COLLATE %1"
                                              " AND Tarifcantine <> coalesce(?, '') COLLATE %1")
                                   .arg(store::kCollation);
-    return store::readPupilsSorted(conn, condition, {notEating}, kListedFields);
+    return store::readPupilsSorted(conn, condition, {notEating}, kCanteenFields);
 }
 
 } // namespace
