@@ -674,6 +674,7 @@ private:
         const Stopwatch watch;
         auto window = std::make_unique<QMainWindow>();
         auto *list = new QListWidget;
+        list->setUniformItemSizes(true); // what a list of one-line texts is given
         window->setCentralWidget(list);
         window->resize(dashboardSize_.isValid() ? dashboardSize_ : QSize(1000, 700));
         QStringList lines;
@@ -687,10 +688,10 @@ private:
                 return watch.stop(QString::fromUtf8(sqlite3_errmsg(r.db_)));
             int n = 0;
             auto text = [&](int col) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col))); };
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                const QDate born = QDate::fromString(text(3), Qt::ISODate);
-                lines << QStringLiteral("%1- %2 %3 %4").arg(++n).arg(text(1), text(2), born.toString(QStringLiteral("dd/MM/yyyy")));
-            }
+            // The line as plainly as it can be made: the stored date as it is.
+            while (sqlite3_step(s) == SQLITE_ROW)
+                lines << QString::number(++n) + QLatin1String("- ") + text(1) + QLatin1Char(' ') + text(2) + QLatin1Char(' ')
+                             + text(3);
             sqlite3_finalize(s);
         }
         list->addItems(lines);

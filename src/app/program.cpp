@@ -27,20 +27,11 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
     chooseInList_ = [this](const QString &title, const QString &prompt, const QStringList &items) {
         return chooseInListOnScreen(title, prompt, items);
     };
-    // The document and progress windows exist once, then are shown and hidden.
-    superdoc_ = std::make_unique<documents::DocumentWindow>(
-        dialogs_, folder_,
-        documents::DocumentWindow::Hooks{[this] { showDashboard(); }, [] { dashboard::openHelp(); }, std::move(printer)});
+    // The document and progress windows exist once, then are shown and hidden;
+    // the document, record and table windows are made when first needed, so
+    // that the dashboard comes up without waiting for them.
+    printer_ = std::move(printer);
     patience_ = std::make_unique<documents::ProgressWindow>();
-    saisie_ = std::make_unique<record::Saisie>(
-        dialogs_, clock_, folder_,
-        record::Saisie::Hooks{[this] { accueil_->comeBack(); }, [] { dashboard::openHelp(); },
-                              [this](int pupilId) {
-                                  auto ctx = context();
-                                  documents::runRecordSheetFromRecordWindow(ctx, pupilId);
-                              },
-                              [this] { accueil_->comeBack(); }});
-    annexes_ = std::make_unique<tables::Annexes>(dialogs_, folder_, tables::Annexes::Hooks{[this] { accueil_->comeBack(); }, [] { dashboard::openHelp(); }});
 
     dashboard::DashboardServices services{
         dialogs_,
@@ -48,18 +39,18 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
         folder_,
         [this](int seliste, std::optional<int> rowId, const QString &line) { return criterionList(seliste, rowId, line); },
         [this] {
-            superdoc_->show();
-            superdoc_->raise();
-            superdoc_->activateWindow();
+            documentWindow().show();
+            documentWindow().raise();
+            documentWindow().activateWindow();
         },
         [this] { agenda::showAgenda(accueil_.get(), dialogs_, clock_, folder_, [] { dashboard::openHelp(); }); },
         [this, quit = std::move(quit)] {
             // The record window writes what was typed first; a value it
             // cannot write keeps the program open on that record.
-            if (saisie_->holdsDatabase() && !saisie_->close()) {
-                saisie_->show();
-                saisie_->raise();
-                saisie_->activateWindow();
+            if (saisie_ && saisie_->holdsDatabase() && !saisie_->close()) {
+                recordWindow().show();
+                recordWindow().raise();
+                recordWindow().activateWindow();
                 return false;
             }
             if (quit)
@@ -68,30 +59,30 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
         },
         documentCommands(),
         [this](const QString &table) {
-            annexes_->chooseTable(table);
-            annexes_->show();
-            annexes_->raise();
-            annexes_->activateWindow();
+            tableEditor().chooseTable(table);
+            tableEditor().show();
+            tableEditor().raise();
+            tableEditor().activateWindow();
         },
         [this] {
-            annexes_->show();
-            annexes_->raise();
-            annexes_->activateWindow();
+            tableEditor().show();
+            tableEditor().raise();
+            tableEditor().activateWindow();
         },
         [this] { releaseDatabase(); },
         timeSetter,
         [this](int mode, int pupilId, const QString &line) { pupilAction(mode, pupilId, line); },
         [this] {
-            saisie_->show();
-            saisie_->raise();
-            saisie_->activateWindow();
+            recordWindow().show();
+            recordWindow().raise();
+            recordWindow().activateWindow();
         },
         [this] {
             // Enrolment closes the dashboard while the new pupil is typed in.
-            if (saisie_->startEnrolment(true)) {
+            if (recordWindow().startEnrolment(true)) {
                 accueil_->closeForEditing();
-                saisie_->raise();
-                saisie_->activateWindow();
+                recordWindow().raise();
+                recordWindow().activateWindow();
             }
         },
         [this] { return importFormerFiles(); }};
@@ -105,6 +96,36 @@ Program::~Program()
     accueil_.reset();
     saisie_.reset();
     annexes_.reset();
+}
+
+documents::DocumentWindow &Program::documentWindow()
+{
+    if (!superdoc_)
+        superdoc_ = std::make_unique<documents::DocumentWindow>(
+            dialogs_, folder_, documents::DocumentWindow::Hooks{[this] { showDashboard(); }, [] { dashboard::openHelp(); }, printer_});
+    return *superdoc_;
+}
+
+record::Saisie &Program::recordWindow()
+{
+    if (!saisie_)
+        saisie_ = std::make_unique<record::Saisie>(
+            dialogs_, clock_, folder_,
+            record::Saisie::Hooks{[this] { accueil_->comeBack(); }, [] { dashboard::openHelp(); },
+                                  [this](int pupilId) {
+                                      auto ctx = context();
+                                      documents::runRecordSheetFromRecordWindow(ctx, pupilId);
+                                  },
+                                  [this] { accueil_->comeBack(); }});
+    return *saisie_;
+}
+
+tables::Annexes &Program::tableEditor()
+{
+    if (!annexes_)
+        annexes_ = std::make_unique<tables::Annexes>(
+            dialogs_, folder_, tables::Annexes::Hooks{[this] { accueil_->comeBack(); }, [] { dashboard::openHelp(); }});
+    return *annexes_;
 }
 
 void Program::start()
@@ -127,7 +148,7 @@ documents::CommandContext Program::context()
     return {dialogs_,
             clock_,
             folder_,
-            *superdoc_,
+            documentWindow(),
             *patience_,
             [this] { accueil_->hide(); },
             [this] { showDashboard(); },
@@ -206,15 +227,17 @@ bool Program::importFormerFiles()
     const QString former = chooseFormerFolder_();
     if (former.isEmpty())
         return false;
-    const maintenance::ImportOutcome outcome = maintenance::recupgestion(dialogs_, *superdoc_, folder_, former, patience_.get());
+    const maintenance::ImportOutcome outcome = maintenance::recupgestion(dialogs_, documentWindow(), folder_, former, patience_.get());
     showDashboard();
     return outcome.transferred;
 }
 
 void Program::releaseDatabase()
 {
-    annexes_->releaseDatabase();
-    saisie_->releaseDatabase();
+    if (annexes_)
+        annexes_->releaseDatabase();
+    if (saisie_)
+        saisie_->releaseDatabase();
 }
 
 void Program::pupilAction(int mode, int pupilId, const QString &line)
@@ -228,26 +251,26 @@ void Program::pupilAction(int mode, int pupilId, const QString &line)
     case 2:
         // Modification: the pupil's record in the record window, the
         // dashboard closed until the user comes back.
-        if (documents::confirmPupilSelection(dialogs_, line) && saisie_->showPupil(pupilId)) {
+        if (documents::confirmPupilSelection(dialogs_, line) && recordWindow().showPupil(pupilId)) {
             accueil_->closeForEditing();
-            saisie_->show();
-            saisie_->raise();
-            saisie_->activateWindow();
-            dialogs_.inform(documents::kModificationTitle, documents::modificationText(line, saisie_->currentId()));
+            recordWindow().show();
+            recordWindow().raise();
+            recordWindow().activateWindow();
+            dialogs_.inform(documents::kModificationTitle, documents::modificationText(line, recordWindow().currentId()));
         }
         break;
     case 3:
         // What is typed in the record window reaches the file first, so that
         // the certificate shows it; a value that cannot be written stops here.
-        if (!saisie_->writeEdits()) {
-            saisie_->show();
-            saisie_->raise();
-            saisie_->activateWindow();
+        if (!recordWindow().writeEdits()) {
+            recordWindow().show();
+            recordWindow().raise();
+            recordWindow().activateWindow();
             break;
         }
         documents::runRemoval(ctx, pick);
         // The record window does not stay on a pupil who is gone.
-        saisie_->leaveRemovedRecord();
+        recordWindow().leaveRemovedRecord();
         break;
     case 4:
         documents::runSchoolingCertificate(ctx, pick);

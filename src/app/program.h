@@ -29,10 +29,11 @@ public:
     ~Program();
 
     dashboard::Accueil &dashboard() { return *accueil_; }
-    documents::DocumentWindow &documentWindow() { return *superdoc_; }
+    // Made when first asked for.
+    documents::DocumentWindow &documentWindow();
     documents::ProgressWindow &progressWindow() { return *patience_; }
-    tables::Annexes &tableEditor() { return *annexes_; }
-    record::Saisie &recordWindow() { return *saisie_; }
+    tables::Annexes &tableEditor();
+    record::Saisie &recordWindow();
     // The register of removed pupils, once opened from the ELEVES menu.
     dashboard::RemovedRegister *removedRegister() { return register_.get(); }
 
@@ -56,6 +57,7 @@ private:
     Dialogs &dialogs_;
     const Clock &clock_;
     QString folder_;
+    documents::DocumentWindow::PrinterFactory printer_;
     std::unique_ptr<documents::DocumentWindow> superdoc_;
     std::unique_ptr<documents::ProgressWindow> patience_;
     std::unique_ptr<tables::Annexes> annexes_;

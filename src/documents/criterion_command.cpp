@@ -109,7 +109,9 @@ std::optional<QString> buildCriterionDocument(const store::Connection &conn, con
                                               const PupilProgress &progress, DocumentRows *rows)
 {
     const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
-    const QList<store::Pupil> pupils = store::readPupilsWhere(conn, pupilFieldOf(selection.seliste), selection.value);
+    // A list by criterion prints what the register with addresses prints.
+    const QList<store::Pupil> pupils =
+        store::readPupilsWhere(conn, pupilFieldOf(selection.seliste), selection.value, kAddressRegisterFields);
     if (pupils.isEmpty())
         return std::nullopt;
     const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);

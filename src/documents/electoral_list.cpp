@@ -99,7 +99,7 @@ QList<ElectoralFamily> buildElectoralFamilies(const QList<store::Pupil> &pupils,
             family.pere = pere;
             family.mere = mere;
             family.adresse = adresse;
-            families.append(family);
+            families.append(std::move(family));
         }
         ElectoralFamily &family = families.last();
         // The postal code and town printed are the last child's.
@@ -137,8 +137,11 @@ QString electoralFamilyEntry(const ElectoralFamily &family)
 QString composeElectoralList(const QList<ElectoralFamily> &families, const SchoolFrame &frame, const QDate &today)
 {
     QString text = frame.entete + kTitleLine + LF + kUnderline + LF + CR + LF + kColumnHeader + LF + kRule;
-    for (const ElectoralFamily &family : families)
-        text += electoralFamilyEntry(family) + kRule;
+    text.reserve(text.size() + families.size() * (3 * 80 + kRule.size()) + 1024);
+    for (const ElectoralFamily &family : families) {
+        text += electoralFamilyEntry(family);
+        text += kRule;
+    }
     text += LF + CR + QStringLiteral("  Calcul du nombre d'électeurs (nombre de familles): ")
             + PlainNumber(families.size()) + LF + CR + DateLine(today, frame.leboss);
     return text;

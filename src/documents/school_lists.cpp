@@ -56,14 +56,15 @@ void appendStandardRow(QString &text, int n, const store::Pupil &p, const PupilC
 }
 
 // Runs `row` for each pupil in order (it appends the pupil's entry to the
-// text), counting girls and boys and reporting progress; returns the rows.
-// `perRow` is about the length of an entry, to make room once.
+// text), counting girls and boys and reporting progress; returns the head
+// followed by the rows. `perRow` is about the length of an entry, to make
+// room once: the whole document is written in one text, never copied.
 template<typename Row>
-QString pupilRows(const QList<store::Pupil> &pupils, const PupilProgress &progress, int &girls, int &boys, int perRow,
-                  Row row)
+QString pupilRows(QString head, const QList<store::Pupil> &pupils, const PupilProgress &progress, int &girls, int &boys,
+                  int perRow, Row row)
 {
-    QString text;
-    text.reserve(pupils.size() * perRow);
+    QString text = std::move(head);
+    text.reserve(text.size() + pupils.size() * perRow + 1024);
     girls = boys = 0;
     const int total = int(pupils.size());
     for (int i = 0; i < total; ++i) {
@@ -161,18 +162,19 @@ QString composeAlphabeticalRegister(const QList<store::Pupil> &pupils, const Pup
                                     const SchoolFrame &frame, const QDate &today, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
-    const QString rows = pupilRows(pupils, progress, girls, boys, 72, [&codes](QString &text, int n, const store::Pupil &p) {
-        appendRegisterRow(text, n, p, codes, codes.town(p.codePostal));
-    });
-    return registerHead(frame) + rows + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss)
-           + ContactLines(frame.numfax, frame.nomsite);
+    QString text = pupilRows(registerHead(frame), pupils, progress, girls, boys, 72,
+                             [&codes](QString &text, int n, const store::Pupil &p) {
+                                 appendRegisterRow(text, n, p, codes, codes.town(p.codePostal));
+                             });
+    text += CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss) + ContactLines(frame.numfax, frame.nomsite);
+    return text;
 }
 
 QString composeAddressRegister(const QList<store::Pupil> &pupils, const PupilCodes &codes, const SchoolFrame &frame,
                                const QDate &today, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
-    const QString rows = pupilRows(pupils, progress, girls, boys, 210, [&codes](QString &text, int n, const store::Pupil &p) {
+    QString text = pupilRows(registerHead(frame), pupils, progress, girls, boys, 210, [&codes](QString &text, int n, const store::Pupil &p) {
         const store::TownNames town = codes.town(p.codePostal);
         appendRegisterRow(text, n, p, codes, town);
         text += QLatin1String("         Adresse: ");
@@ -187,15 +189,18 @@ QString composeAddressRegister(const QList<store::Pupil> &pupils, const PupilCod
         text += LF;
         text += kDashes;
     });
-    return registerHead(frame) + rows + LF + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss)
-           + ContactLines(frame.numfax, frame.nomsite);
+    text += LF + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss) + ContactLines(frame.numfax, frame.nomsite);
+    return text;
 }
 
 QString composeCanteenList(const QList<store::Pupil> &pupils, const PupilCodes &codes, const SchoolFrame &frame,
                            const QDate &today, bool callListRows, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
-    const QString rows = pupilRows(pupils, progress, girls, boys, 72, [&](QString &text, int n, const store::Pupil &p) {
+    const QString head = frame.entete + titleBlock(QStringLiteral("LISTE DES ELEVES INSCRITS AU RESTAURANT SCOLAIRE"))
+                         + QStringLiteral("      n° NOMS           Prénoms         né(e) le     Clas Tarif des repas") + LF
+                         + CR;
+    QString text = pupilRows(head, pupils, progress, girls, boys, 72, [&](QString &text, int n, const store::Pupil &p) {
         if (callListRows) {
             appendRowLead(text, n);
             appendColumn(text, p.noms, 14, 15);
@@ -212,22 +217,21 @@ QString composeCanteenList(const QList<store::Pupil> &pupils, const PupilCodes &
         text += p.tarifcantine;
         text += LF;
     });
-    return frame.entete + titleBlock(QStringLiteral("LISTE DES ELEVES INSCRITS AU RESTAURANT SCOLAIRE"))
-           + QStringLiteral("      n° NOMS           Prénoms         né(e) le     Clas Tarif des repas") + LF + CR + rows
-           + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss) + LF + CR
-           + ContactLines(frame.numfax, frame.nomsite);
+    text += CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss) + LF + CR + ContactLines(frame.numfax, frame.nomsite);
+    return text;
 }
 
 QString composeBirthYearList(const QString &year, const QList<store::Pupil> &pupils, const PupilCodes &codes,
                              const SchoolFrame &frame, const QDate &today, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
-    const QString rows = pupilRows(pupils, progress, girls, boys, 72, [&codes](QString &text, int n, const store::Pupil &p) {
+    const QString head = frame.entete + titleBlock(QStringLiteral("LISTE DES ELEVES PAR ANNEE DE NAISSANCE - NES EN ") + year)
+                         + kStandardHeader + LF + CR;
+    QString text = pupilRows(head, pupils, progress, girls, boys, 72, [&codes](QString &text, int n, const store::Pupil &p) {
         appendStandardRow(text, n, p, codes);
     });
-    return frame.entete + titleBlock(QStringLiteral("LISTE DES ELEVES PAR ANNEE DE NAISSANCE - NES EN ") + year)
-           + kStandardHeader + LF + CR + rows + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss) + LF + CR
-           + ContactLines(frame.numfax, frame.nomsite);
+    text += CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss) + LF + CR + ContactLines(frame.numfax, frame.nomsite);
+    return text;
 }
 
 std::optional<QString> birthYearFromAnswer(const QString &answer)

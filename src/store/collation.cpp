@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 #include <QLocale>
 #include <QSqlDatabase>
@@ -143,14 +146,55 @@ std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
     return std::nullopt; // same letters: separators and case decide
 }
 
+// The answers already given by the collator, by the two texts' bytes. A
+// selection compares one value with every row, and the rows hold few
+// distinct classes, towns or tariffs: each pair is decoded and compared
+// once. Forgotten past a bound, so that a long sort cannot make it grow.
+class Answers {
+public:
+    std::optional<int> find(std::string_view a, std::string_view b) const
+    {
+        const auto outer = answers_.find(a);
+        if (outer == answers_.end())
+            return std::nullopt;
+        const auto inner = outer->second.find(b);
+        if (inner == outer->second.end())
+            return std::nullopt;
+        return inner->second;
+    }
+    void keep(std::string_view a, std::string_view b, int answer)
+    {
+        if (++count_ > kBound) {
+            answers_.clear();
+            count_ = 1;
+        }
+        auto outer = answers_.find(a);
+        if (outer == answers_.end())
+            outer = answers_.emplace(std::string(a), Inner()).first;
+        outer->second.emplace(std::string(b), answer);
+    }
+
+private:
+    static constexpr int kBound = 65536;
+    using Inner = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
+    std::unordered_map<std::string, Inner, TextHash, std::equal_to<>> answers_;
+    int count_ = 0;
+};
+
 int compareUtf8(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
     if (const auto c = asciiCompare(static_cast<const uchar *>(a), lengthA, static_cast<const uchar *>(b), lengthB))
         return *c;
-    thread_local QString sa, sb;
-    sa = QString::fromUtf8(static_cast<const char *>(a), lengthA);
-    sb = QString::fromUtf8(static_cast<const char *>(b), lengthB);
-    return frenchCompare(sa, sb);
+    const std::string_view va(static_cast<const char *>(a), size_t(lengthA));
+    const std::string_view vb(static_cast<const char *>(b), size_t(lengthB));
+    if (va == vb)
+        return 0;
+    thread_local Answers answers;
+    if (const auto c = answers.find(va, vb))
+        return *c;
+    const int c = frenchCompare(QString::fromUtf8(va.data(), lengthA), QString::fromUtf8(vb.data(), lengthB));
+    answers.keep(va, vb, c);
+    return c;
 }
 
 } // namespace

@@ -312,9 +312,10 @@ QList<Pupil> readPupilsByName(const Connection &c, const PupilFields &fields)
     return readPupilsSorted(c, QString(), {}, fields);
 }
 
-QList<Pupil> readPupilsWhere(const Connection &c, const QString &field, const QString &value)
+QList<Pupil> readPupilsWhere(const Connection &c, const QString &field, const QString &value, const PupilFields &fields)
 {
-    return readPupilsSorted(c, QStringLiteral("%1 = ? COLLATE %2").arg(quoted(pupilField(field)), kCollation), {value});
+    return readPupilsSorted(c, QStringLiteral("%1 = ? COLLATE %2").arg(quoted(pupilField(field)), kCollation), {value},
+                            fields);
 }
 
 QList<Pupil> readPupilsWhereNot(const Connection &c, const QString &field, const QString &value)

@@ -38,7 +38,8 @@ QList<Pupil> readPupilsSorted(const Connection &c, const QString &condition, con
 
 // Pupils whose field (a field name of Elèves) equals the value under the
 // collation, in alphabetical order of surname.
-QList<Pupil> readPupilsWhere(const Connection &c, const QString &field, const QString &value);
+QList<Pupil> readPupilsWhere(const Connection &c, const QString &field, const QString &value,
+                             const PupilFields &fields = {});
 
 // Pupils whose field differs from the value, in alphabetical order of surname.
 QList<Pupil> readPupilsWhereNot(const Connection &c, const QString &field, const QString &value);
