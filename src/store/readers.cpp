@@ -67,8 +67,8 @@ QList<Pupil> pupilsByName(Statement &rows, const QList<int> &positions)
 {
     // The rows are first kept as they come, their UTF-8 bytes side by side,
     // and put in order; each pupil record is then made once, in its place in
-    // the list. A value met again (a surname, a class, a town, a date, a
-    // family's address) is decoded once and shared by the records.
+    // the list. A value that repeats from pupil to pupil (a surname, a class,
+    // a town, a date) is decoded once and shared by the records.
     struct Span {
         qsizetype at = -1; // negative: the value is missing
         qsizetype size = 0;
@@ -119,6 +119,16 @@ QList<Pupil> pupilsByName(Statement &rows, const QList<int> &positions)
     std::vector<SharedValues<QString>> texts(static_cast<size_t>(columns));
     SharedValues<QDate> dates;
     const auto fromUtf8 = [](std::string_view b) { return QString::fromUtf8(b.data(), qsizetype(b.size())); };
+    // First names, addresses, parents, telephones and notes are mostly one
+    // per pupil or per family: they are decoded where they are, not looked up.
+    QList<bool> shared(columns);
+    for (int c = 1; c < columns; ++c) {
+        const TextField m = kTextFields[size_t(positions[c])];
+        shared[c] = m && m != &Pupil::prenoms && m != &Pupil::adresse && m != &Pupil::pere && m != &Pupil::mere
+                    && m != &Pupil::teldom && m != &Pupil::telpere && m != &Pupil::telmere && m != &Pupil::tel4
+                    && m != &Pupil::observations && m != &Pupil::informations && m != &Pupil::email
+                    && m != &Pupil::matricule && m != &Pupil::photos;
+    }
     QList<Pupil> out;
     out.reserve(qsizetype(order.size()));
     for (const Row &row : order) {
@@ -132,8 +142,10 @@ QList<Pupil> pupilsByName(Statement &rows, const QList<int> &positions)
             const int f = positions[c];
             if (f == kNele || f == kInscritle)
                 (f == kNele ? p.nele : p.inscritle) = dates.get(b, [&](std::string_view d) { return dateOfText(fromUtf8(d)); });
-            else
+            else if (shared[c])
                 p.*kTextFields[size_t(f)] = texts[size_t(c)].get(b, fromUtf8);
+            else
+                p.*kTextFields[size_t(f)] = fromUtf8(b);
         }
     }
     return out;
