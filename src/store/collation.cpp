@@ -73,24 +73,23 @@ QStringView withoutSeparators(QStringView s, QString &buffer)
     return buffer;
 }
 
-// What the collator sees of a text, kept so that sorting compares bytes
-// instead of running the collator on every comparison.
+// What the collator sees of a text's letters, kept so that sorting compares
+// bytes instead of running the collator on every comparison. Texts whose
+// letters are the same (rare) are then compared whole.
 struct OrderKey {
     QCollatorSortKey letters; // without separators
-    QCollatorSortKey whole;
-    QString folded;
-    OrderKey(QStringView text, QString &buffer)
-        : letters(collator().sortKey(withoutSeparators(text, buffer).toString())),
-          whole(collator().sortKey(text.toString())), folded(text.toString().toCaseFolded())
-    {
-    }
+    QStringView text;         // without trailing blanks
+    OrderKey(QStringView t, QString &buffer) : letters(collator().sortKey(withoutSeparators(t, buffer).toString())), text(t) {}
     int compare(const OrderKey &o) const
     {
         if (const int c = letters.compare(o.letters))
             return c;
-        if (const int c = whole.compare(o.whole))
+        if (text == o.text)
+            return 0;
+        if (const int c = collator().compare(text, o.text))
             return c;
-        return folded == o.folded ? 0 : folded < o.folded ? -1 : 1;
+        const QString a = text.toString().toCaseFolded(), b = o.text.toString().toCaseFolded();
+        return a == b ? 0 : a < b ? -1 : 1;
     }
 };
 
