@@ -224,6 +224,7 @@ void Accueil::resetToInitial()
     zl2_->clear();
     pupilLines_.clear();
     pupilFolded_.clear();
+    pupilWords_.clear();
     search_->clear();
     setFittedText(etat1_, QStringLiteral("Nombre de classes"));
     setFittedText(nombase_, QString());
@@ -710,6 +711,7 @@ void Accueil::fillPupils()
         zl2_->clear();
         pupilLines_.clear();
         pupilFolded_.clear();
+        pupilWords_.clear();
         zl2_->addItems(texts);
         {
             const QSignalBlocker quiet(zl2_->model());
@@ -863,9 +865,24 @@ void Accueil::filterPupils(const QString &typed)
                 zl2_->item(i)->setHidden(false);
         return;
     }
-    for (int i = 0; i < zl2_->count(); ++i) {
+    if (pupilWords_.isEmpty()) {
+        QHash<QString, QStringList> words;
+        const auto wordsOf = [&words](const QString &name) {
+            auto w = words.constFind(name);
+            if (w == words.cend())
+                w = words.insert(name, nameSearchWords(name));
+            return *w;
+        };
+        pupilWords_.reserve(pupilLines_.size());
+        for (const ListLine &l : pupilLines_)
+            pupilWords_.append({wordsOf(l.name), wordsOf(l.firstNames)});
+    }
+    const QStringList wanted = typedSearchWords(typed);
+    for (int i = 0; i < zl2_->count() && i < pupilWords_.size(); ++i) {
         QListWidgetItem *it = zl2_->item(i);
-        it->setHidden(!matchesPupil(typed, pupilLines_[i].name, pupilLines_[i].firstNames));
+        const bool hide = !matchesWords(wanted, pupilWords_[i].first, pupilWords_[i].second);
+        if (it->isHidden() != hide)
+            it->setHidden(hide);
     }
     if (zl2_->currentItem() && zl2_->currentItem()->isHidden())
         zl2_->setCurrentItem(nullptr);

@@ -137,6 +137,9 @@ private:
     // What each line of zl2 shows, line for line (the list is never reordered).
     QList<ListLine> pupilLines_;
     QList<QString> pupilFolded_; // filled when typed letters first need it
+    // The words each line is searched by (surname, first names), folded at
+    // the first search; lines with the same names share them.
+    QList<std::pair<QStringList, QStringList>> pupilWords_;
     QLineEdit *search_ = nullptr;
     QString typed_;
     QElapsedTimer lastKey_;

@@ -116,19 +116,41 @@ QString searchFold(const QString &text)
     return out.toCaseFolded();
 }
 
-bool matchesPupil(const QString &typed, const QString &noms, const QString &prenoms)
+namespace {
+
+const QRegularExpression &searchSeparators()
 {
     static const QRegularExpression separators(QStringLiteral("[\\s'’-]+"));
-    const QStringList wanted = searchFold(typed).split(separators, Qt::SkipEmptyParts);
-    QStringList words = searchFold(noms + QLatin1Char(' ') + prenoms).split(separators, Qt::SkipEmptyParts);
+    return separators;
+}
+
+} // namespace
+
+QStringList nameSearchWords(const QString &name)
+{
+    const QString folded = searchFold(name);
+    QStringList words = folded.split(searchSeparators(), Qt::SkipEmptyParts);
     // N'DIAYE is also found as NDIAYE, SAINT-JEAN as SAINTJEAN.
-    words << searchFold(noms).remove(separators) << searchFold(prenoms).remove(separators);
+    words << QString(folded).remove(searchSeparators());
+    return words;
+}
+
+QStringList typedSearchWords(const QString &typed) { return searchFold(typed).split(searchSeparators(), Qt::SkipEmptyParts); }
+
+bool matchesWords(const QStringList &wanted, const QStringList &surnameWords, const QStringList &firstNameWords)
+{
     for (const QString &w : wanted) {
-        const bool found = std::any_of(words.begin(), words.end(), [&](const QString &word) { return word.startsWith(w); });
-        if (!found)
+        const auto begins = [&](const QString &word) { return word.startsWith(w); };
+        if (std::none_of(surnameWords.begin(), surnameWords.end(), begins)
+            && std::none_of(firstNameWords.begin(), firstNameWords.end(), begins))
             return false;
     }
     return true;
+}
+
+bool matchesPupil(const QString &typed, const QString &noms, const QString &prenoms)
+{
+    return matchesWords(typedSearchWords(typed), nameSearchWords(noms), nameSearchWords(prenoms));
 }
 
 } // namespace tivolan::dashboard

@@ -24,6 +24,12 @@ QString searchFold(const QString &text);
 // True when each word typed (folded) begins a word of the surname or of the
 // first names: "mar" finds MARTIN and Marie, "dur lu" Lucie DURAND.
 bool matchesPupil(const QString &typed, const QString &noms, const QString &prenoms);
+// The same test in two steps, for a list searched at each typed letter: the
+// words of a name (surname or first names) are folded once, the typed words
+// once per search.
+QStringList nameSearchWords(const QString &name);
+QStringList typedSearchWords(const QString &typed);
+bool matchesWords(const QStringList &wanted, const QStringList &surnameWords, const QStringList &firstNameWords);
 
 // Kinds of criteria list (the value of seliste), shared with the lists they produce.
 namespace kind = documents::kind;
