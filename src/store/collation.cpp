@@ -99,8 +99,9 @@ struct OrderKey {
 bool isPlainAscii(uchar c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 bool isAsciiSeparator(uchar c) { return c == ' ' || c == '\'' || c == '-'; }
 
-// The order of two UTF-8 texts without decoding them when both are made of
-// plain ASCII letters, digits and separators and differ in their letters;
+// The order of two UTF-8 texts without decoding them when their letters
+// differ within a plain ASCII beginning (letters, digits and separators), or
+// when both are made of such characters only and their letters differ;
 // nothing when the collator must decide.
 std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
 {
@@ -109,7 +110,6 @@ std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
     while (nb > 0 && b[nb - 1] == ' ')
         --nb;
     int i = 0, j = 0;
-    int decided = 0;
     for (;;) {
         while (i < na && isAsciiSeparator(a[i]))
             ++i;
@@ -119,12 +119,12 @@ std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
             break;
         if (!isPlainAscii(a[i]) || !isPlainAscii(b[j]))
             return std::nullopt;
-        if (!decided) {
-            const uchar ca = a[i] >= 'A' && a[i] <= 'Z' ? a[i] | 0x20 : a[i];
-            const uchar cb = b[j] >= 'A' && b[j] <= 'Z' ? b[j] | 0x20 : b[j];
-            if (ca != cb)
-                decided = ca < cb ? -1 : 1;
-        }
+        const uchar ca = a[i] >= 'A' && a[i] <= 'Z' ? a[i] | 0x20 : a[i];
+        const uchar cb = b[j] >= 'A' && b[j] <= 'Z' ? b[j] | 0x20 : b[j];
+        // The first letters that differ decide, whatever follows them: the
+        // collator weighs letters before accents, case and punctuation.
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
         ++i;
         ++j;
     }
@@ -136,8 +136,6 @@ std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
     for (; j < nb; ++j)
         if (!isPlainAscii(b[j]) && !isAsciiSeparator(b[j]))
             return std::nullopt;
-    if (decided)
-        return decided;
     if (restA != restB)
         return restA ? 1 : -1; // the shorter text, letters alone, comes first
     if (na == nb && std::memcmp(a, b, size_t(na)) == 0)

@@ -177,7 +177,8 @@ TEST(Collation, ComparingRankingAndTheEngineGiveTheSameOrder)
     QRandomGenerator random(20261216);
     QStringList texts{"",      " ",     "  ",     "-",       "N'DIAYE", "NDIAYE", "ndiaye ", "NDIAYE  ", "O'NEIL",
                       "ONEIL", "a",     "ab",     "A-B",     "abc",     "SAINT",  "SAINTE",  "SAINT E",  "0",
-                      "09",    "9",     "a9",     "a0",      "Z",       "zz",     "Zz9",     "ÉA",       "EA"};
+                      "09",    "9",     "a9",     "a0",      "Z",       "zz",     "Zz9",     "ÉA",       "EA",
+                      "PS Mme Noémie", "PS Mme Éloïse", "PS M. Jérôme", "CM1 Zoé", "ps mme noemie", "Pa É", "Pb"};
     while (texts.size() < 600) {
         QString t;
         for (int n = 1 + int(random.bounded(6)); n > 0; --n)
