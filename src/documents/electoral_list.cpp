@@ -25,9 +25,19 @@ constexpr int kParentWidth = 26;
 constexpr int kChildWidth = 22;
 constexpr int kChildIndent = 33;
 
-QString padded(const QString &text, int width) { return text + Blanks(width - text.size()); }
+// Appends the text, then blanks up to the width.
+void appendPadded(QString &out, const QString &text, int width)
+{
+    out += text;
+    if (text.size() < width)
+        out.resize(out.size() + width - text.size(), QLatin1Char(' '));
+}
 
-QString childColumns(const ElectoralChild &child) { return padded(child.name, kChildWidth) + child.sigleClasse; }
+void appendChildColumns(QString &out, const ElectoralChild &child)
+{
+    appendPadded(out, child.name, kChildWidth);
+    out += child.sigleClasse;
+}
 
 // A value never recorded (NULL) prints as its placeholder; an empty text
 // that was recorded stays empty.
@@ -114,24 +124,43 @@ QList<ElectoralFamily> buildElectoralFamilies(const QList<store::Pupil> &pupils,
 
 QString electoralFamilyEntry(const ElectoralFamily &family)
 {
-    QString entry = QStringLiteral(" Famille n°") + PlainNumber(family.number) + LF;
+    QString entry;
+    appendElectoralFamilyEntry(entry, family);
+    return entry;
+}
+
+void appendElectoralFamilyEntry(QString &entry, const ElectoralFamily &family)
+{
+    entry += QStringLiteral(" Famille n°");
+    entry += PlainNumber(family.number);
+    entry += LF;
     const QList<ElectoralChild> &children = family.children;
-    entry += QStringLiteral(" Père: ") + padded(family.pere, kParentWidth);
+    entry += QStringLiteral(" Père: ");
+    appendPadded(entry, family.pere, kParentWidth);
     if (!children.isEmpty())
-        entry += childColumns(children[0]);
+        appendChildColumns(entry, children[0]);
     entry += LF;
     entry += QStringLiteral(" Mère: ");
-    if (children.size() >= 2)
-        entry += padded(family.mere, kParentWidth) + childColumns(children[1]);
-    else
+    if (children.size() >= 2) {
+        appendPadded(entry, family.mere, kParentWidth);
+        appendChildColumns(entry, children[1]);
+    } else {
         entry += family.mere;
+    }
     entry += LF;
     // The third child and every one after it on a line of its own.
-    for (qsizetype i = 2; i < children.size(); ++i)
-        entry += Blanks(kChildIndent) + childColumns(children[i]) + LF;
-    entry += QStringLiteral(" Adresse: ") + family.adresse + QStringLiteral(" - ") + family.codePostal
-             + QStringLiteral(" - ") + family.townName + LF;
-    return entry;
+    for (qsizetype i = 2; i < children.size(); ++i) {
+        entry.resize(entry.size() + kChildIndent, QLatin1Char(' '));
+        appendChildColumns(entry, children[i]);
+        entry += LF;
+    }
+    entry += QLatin1String(" Adresse: ");
+    entry += family.adresse;
+    entry += QLatin1String(" - ");
+    entry += family.codePostal;
+    entry += QLatin1String(" - ");
+    entry += family.townName;
+    entry += LF;
 }
 
 QString composeElectoralList(const QList<ElectoralFamily> &families, const SchoolFrame &frame, const QDate &today)
@@ -139,7 +168,7 @@ QString composeElectoralList(const QList<ElectoralFamily> &families, const Schoo
     QString text = frame.entete + kTitleLine + LF + kUnderline + LF + CR + LF + kColumnHeader + LF + kRule;
     text.reserve(text.size() + families.size() * (3 * 80 + kRule.size()) + 1024);
     for (const ElectoralFamily &family : families) {
-        text += electoralFamilyEntry(family);
+        appendElectoralFamilyEntry(text, family);
         text += kRule;
     }
     text += LF + CR + QStringLiteral("  Calcul du nombre d'électeurs (nombre de familles): ")

@@ -50,6 +50,8 @@ QList<ElectoralFamily> buildElectoralFamilies(const QList<store::Pupil> &pupils,
 
 // One family's entry, without the dashed line that follows it.
 QString electoralFamilyEntry(const ElectoralFamily &family);
+// The same entry appended in place to the whole list.
+void appendElectoralFamilyEntry(QString &out, const ElectoralFamily &family);
 
 // The whole document: head, each family with its dashed line, closing.
 QString composeElectoralList(const QList<ElectoralFamily> &families, const SchoolFrame &frame, const QDate &today);
