@@ -457,12 +457,12 @@ void Accueil::LoadDashboard()
             setFittedText(etat1_, classescrees(store::countRows(*conn, store::t::Classes)));
         } catch (const store::StoreError &) {
         }
-        conn.reset();
     }
 
-    // Classes in the criteria list, mode F, then the pupils.
+    // Classes in the criteria list, mode F, then the pupils, read through the
+    // connection already open.
     if (!flags_[3]) {
-        const auto shown = fillCriteria(kind::Classe);
+        const auto shown = fillCriteria(kind::Classe, conn.get());
         if (shown && *shown > 0)
             setFittedText(etat1_, PlainNumber(*shown) + QStringLiteral(" sections de classe"));
     }
@@ -470,7 +470,8 @@ void Accueil::LoadDashboard()
     chooseMode(1, false);
     setFittedText(buttons_[0], QString::fromLatin1(kButtonChosen[0]));
     if (!flags_[4])
-        fillPupils();
+        fillPupils(conn.get());
+    conn.reset();
     choix_ = 1;
     seliste_ = kind::Classe;
     genreliste_ = QStringLiteral("1");
@@ -628,10 +629,13 @@ void Accueil::closeEvent(QCloseEvent *event)
     event->setAccepted(quitting_ || quitProgram());
 }
 
-std::optional<int> Accueil::fillCriteria(int which)
+std::optional<int> Accueil::fillCriteria(int which, const store::Connection *open)
 {
     try {
-        store::Connection conn(databasePath(services_.folder));
+        std::unique_ptr<store::Connection> own;
+        if (!open)
+            own = std::make_unique<store::Connection>(databasePath(services_.folder));
+        const store::Connection &conn = open ? *open : *own;
         QList<ListLine> lines;
         int rows = 0;
         switch (which) {
@@ -695,10 +699,13 @@ void Accueil::setCriteriaLines(const QList<ListLine> &lines)
     }
 }
 
-void Accueil::fillPupils()
+void Accueil::fillPupils(const store::Connection *open)
 {
     try {
-        store::Connection conn(databasePath(services_.folder));
+        std::unique_ptr<store::Connection> own;
+        if (!open)
+            own = std::make_unique<store::Connection>(databasePath(services_.folder));
+        const store::Connection &conn = open ? *open : *own;
         const auto lines = listeleves(store::readPupilsByName(
             conn, {QStringLiteral("NOMS"), QStringLiteral("Prénoms"), QStringLiteral("néle")}));
         // The lines go in at once and take their data before the view hears of

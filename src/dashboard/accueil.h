@@ -18,6 +18,10 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+
+namespace tivolan::store {
+class Connection;
+}
 class QAction;
 
 namespace tivolan::dashboard {
@@ -105,9 +109,10 @@ private:
     bool quitProgram();
     // Fillers of the criteria list; each returns the number of rows shown,
     // or nothing when the table could not be read.
-    std::optional<int> fillCriteria(int which);
+    // Through the given open connection, or one of their own.
+    std::optional<int> fillCriteria(int which, const store::Connection *open = nullptr);
     void setCriteriaLines(const QList<ListLine> &lines);
-    void fillPupils();
+    void fillPupils(const store::Connection *open = nullptr);
     void setButtonCaptions(int chosen);
     QString activityName(int which);
     void applyChoice(const CriteriaChoice &c);
