@@ -31,11 +31,10 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
     chooseInList_ = [this](const QString &title, const QString &prompt, const QStringList &items) {
         return chooseInListOnScreen(title, prompt, items);
     };
-    // The document and progress windows exist once, then are shown and hidden;
-    // the document, record and table windows are made when first needed, so
-    // that the dashboard comes up without waiting for them.
+    // The document, progress, record and table windows exist once, then are
+    // shown and hidden; each is made when first needed, so that the dashboard
+    // comes up without waiting for them.
     printer_ = std::move(printer);
-    patience_ = std::make_unique<documents::ProgressWindow>();
 
     dashboard::DashboardServices services{
         dialogs_,
@@ -110,6 +109,13 @@ documents::DocumentWindow &Program::documentWindow()
     return *superdoc_;
 }
 
+documents::ProgressWindow &Program::progressWindow()
+{
+    if (!patience_)
+        patience_ = std::make_unique<documents::ProgressWindow>();
+    return *patience_;
+}
+
 record::Saisie &Program::recordWindow()
 {
     if (!saisie_)
@@ -160,7 +166,7 @@ documents::CommandContext Program::context()
             clock_,
             folder_,
             documentWindow(),
-            *patience_,
+            progressWindow(),
             [this] { accueil_->hide(); },
             [this] { showDashboard(); },
             accueil_->anneeScolaire()};
@@ -238,7 +244,7 @@ bool Program::importFormerFiles()
     const QString former = chooseFormerFolder_();
     if (former.isEmpty())
         return false;
-    const maintenance::ImportOutcome outcome = maintenance::recupgestion(dialogs_, documentWindow(), folder_, former, patience_.get());
+    const maintenance::ImportOutcome outcome = maintenance::recupgestion(dialogs_, documentWindow(), folder_, former, &progressWindow());
     showDashboard();
     return outcome.transferred;
 }

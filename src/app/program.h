@@ -31,7 +31,7 @@ public:
     dashboard::Accueil &dashboard() { return *accueil_; }
     // Made when first asked for.
     documents::DocumentWindow &documentWindow();
-    documents::ProgressWindow &progressWindow() { return *patience_; }
+    documents::ProgressWindow &progressWindow();
     tables::Annexes &tableEditor();
     record::Saisie &recordWindow();
     // The register of removed pupils, once opened from the ELEVES menu.
