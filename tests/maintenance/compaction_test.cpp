@@ -187,6 +187,31 @@ TEST(Compaction, OrdersPupilsByTheFrenchCollationThenByFormerNumber)
     EXPECT_EQ(column(pupils, 2), (QVariantList{"de GAULLE", "DURAND", "Durand ", "DURAND", "EMERY", "ÉMERY", "OEUVRE", "O'NEIL", "ONEIL"}));
 }
 
+// Missing and empty surnames, and equal ones in their many spellings: the
+// engine's copy keeps the order the collation gives, then the former numbers.
+TEST(Compaction, MissingSurnamesComeFirstAndEqualOnesKeepTheirFormerOrder)
+{
+    DbFixture fx;
+    fx.create();
+    for (const auto &[id, noms] : QList<std::pair<int, QVariant>>{{1, "martin"},
+                                                                  {2, QVariant()},
+                                                                  {3, ""},
+                                                                  {4, "MARTIN  "},
+                                                                  {5, QVariant()},
+                                                                  {6, "Martin"},
+                                                                  {7, "ÉLOI"},
+                                                                  {8, "eloi"}})
+        fx.row(store::t::Eleves, {{"ID", id}, {"NOMS", noms}, {"Prénoms", QString::number(id)}});
+    fx.close();
+    ScriptedDialogs d;
+    run(&maintenance::compactDatabase, fx, d);
+    const Rows pupils = rowsOf(fx.dbPath(), store::t::Eleves, "ID");
+    QStringList formerNumbers;
+    for (const QVariant &v : column(pupils, 3))
+        formerNumbers << v.toString();
+    EXPECT_EQ(formerNumbers, (QStringList{"2", "5", "3", "8", "7", "1", "4", "6"}));
+}
+
 TEST(Compaction, ASecondRunTheSameDaySucceeds)
 {
     DbFixture fx;
