@@ -91,13 +91,7 @@ QString composeCriterionList(const CriterionSelection &selection, const QList<st
             appendStandardCodes(text, codes.sigleNation(p.nationalite), codes.sigleClasse(p.classe), town.sigleville);
             text += LF;
             if (layout == CriterionLayout::WithAddresses) {
-                text += QLatin1String("         Adresse: ");
-                text += p.adresse;
-                text += QLatin1String(" - ");
-                text += p.codePostal;
-                text += QLatin1String(" - ");
-                text += town.nomtown;
-                text += LF;
+                appendAddressLine(text, QLatin1String("         Adresse: "), p.adresse, p.codePostal, town.nomtown);
                 text += kDashes;
             }
         }

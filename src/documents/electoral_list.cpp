@@ -154,13 +154,7 @@ void appendElectoralFamilyEntry(QString &entry, const ElectoralFamily &family)
         appendChildColumns(entry, children[i]);
         entry += LF;
     }
-    entry += QLatin1String(" Adresse: ");
-    entry += family.adresse;
-    entry += QLatin1String(" - ");
-    entry += family.codePostal;
-    entry += QLatin1String(" - ");
-    entry += family.townName;
-    entry += LF;
+    appendAddressLine(entry, QLatin1String(" Adresse: "), family.adresse, family.codePostal, family.townName);
 }
 
 QString composeElectoralList(const QList<ElectoralFamily> &families, const SchoolFrame &frame, const QDate &today)

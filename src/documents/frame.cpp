@@ -135,6 +135,18 @@ void appendStandardRowStart(QString &out, int rowNumber, const store::Pupil &pup
     appendBirthDate(out, pupil.nele);
 }
 
+void appendAddressLine(QString &out, QLatin1String label, const QString &adresse, const QString &codePostal,
+                       const QString &town)
+{
+    out += label;
+    out += adresse;
+    out += QLatin1String(" - ");
+    out += codePostal;
+    out += QLatin1String(" - ");
+    out += town;
+    out += LF;
+}
+
 QString StandardPupilRow(int rowNumber, const store::Pupil &pupil, const QString &tail)
 {
     QString s;

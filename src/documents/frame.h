@@ -73,6 +73,10 @@ void appendBirthDate(QString &out, const QDate &date);
 void appendStandardCodes(QString &out, const QString &sigleNation, const QString &sigleClasse, const QString &sigleVille);
 // The standard row without its tail: lead, surname, first names, birth date.
 void appendStandardRowStart(QString &out, int rowNumber, const store::Pupil &pupil);
+// An address line: its label, the address, " - ", the postal code, " - ",
+// the town, LF.
+void appendAddressLine(QString &out, QLatin1String label, const QString &adresse, const QString &codePostal,
+                       const QString &town);
 
 QString TotalsLines(int girls, int boys);
 QString DateLine(const QDate &today, const QString &leboss);

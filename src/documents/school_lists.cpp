@@ -177,16 +177,9 @@ QString composeAddressRegister(const QList<store::Pupil> &pupils, const PupilCod
     QString text = pupilRows(registerHead(frame), pupils, progress, girls, boys, 210, [&codes](QString &text, int n, const store::Pupil &p) {
         const store::TownNames town = codes.town(p.codePostal);
         appendRegisterRow(text, n, p, codes, town);
-        text += QLatin1String("         Adresse: ");
-        if (p.adresse.isEmpty())
-            text += QLatin1String("inconnue");
-        else
-            text += p.adresse;
-        text += QLatin1String(" - ");
-        text += p.codePostal;
-        text += QLatin1String(" - ");
-        text += town.nomtown;
-        text += LF;
+        static const QString unknown = QStringLiteral("inconnue");
+        appendAddressLine(text, QLatin1String("         Adresse: "), p.adresse.isEmpty() ? unknown : p.adresse, p.codePostal,
+                          town.nomtown);
         text += kDashes;
     });
     text += LF + CR + TotalsLines(girls, boys) + DateLine(today, frame.leboss) + ContactLines(frame.numfax, frame.nomsite);
