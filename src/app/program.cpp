@@ -1,8 +1,5 @@
 #include "program.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QWindow>
 
 #include "agenda/agendawindow.h"
 #include "documents/certificate_batch.h"
@@ -141,13 +138,6 @@ tables::Annexes &Program::tableEditor()
 void Program::start()
 {
     accueil_->show();
-    // The window is drawn before the database is read: a large school takes
-    // a moment to list, and the dashboard is on screen meanwhile.
-    QElapsedTimer waited;
-    waited.start();
-    while (!(accueil_->windowHandle() && accueil_->windowHandle()->isExposed()) && waited.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    accueil_->repaint();
     accueil_->LoadDashboard();
 }
 

@@ -20,6 +20,7 @@
 #include "tables/identity.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFile>
@@ -450,7 +451,11 @@ void Accueil::LoadDashboard()
         } catch (const store::StoreError &) {
         }
         try {
-            setFittedText(etat2_, elevesinscrits(store::countRows(*conn, store::t::Eleves)));
+            const int pupils = store::countRows(*conn, store::t::Eleves);
+            setFittedText(etat2_, elevesinscrits(pupils));
+            // A large school takes a moment to list: the window is drawn first.
+            if (pupils >= kDrawnBeforeListing)
+                drawNow();
         } catch (const store::StoreError &) {
         }
         try {
@@ -846,6 +851,16 @@ bool Accueil::typeAhead(QListWidget *list, const QString &text)
         }
     }
     return true;
+}
+
+void Accueil::drawNow()
+{
+    show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    repaint();
 }
 
 const QString &Accueil::foldedPupilName(int i)

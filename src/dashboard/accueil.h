@@ -120,6 +120,9 @@ private:
     void pupilDoubleClicked();
     // Typed letters: the first line whose name starts with them.
     bool typeAhead(QListWidget *list, const QString &text);
+    // Shows the window and draws it at once, before a long piece of work.
+    void drawNow();
+    static constexpr int kDrawnBeforeListing = 5000; // pupils
     // The folded surname of the pupil on line i of zl2, folded when first asked.
     const QString &foldedPupilName(int i);
     void filterPupils(const QString &typed);
