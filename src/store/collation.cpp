@@ -73,9 +73,21 @@ QStringView withoutSeparators(QStringView s, QString &buffer)
     return buffer;
 }
 
+// Two texts whose letters are the same: the whole texts, punctuation
+// included (case and accents weigh as the collator weighs them), then the
+// folded texts, so that equality means exactly equal keys.
+int compareWhole(QStringView a, QStringView b)
+{
+    if (a == b)
+        return 0;
+    if (const int c = collator().compare(a, b))
+        return c;
+    const QString ka = a.toString().toCaseFolded(), kb = b.toString().toCaseFolded();
+    return ka == kb ? 0 : ka < kb ? -1 : 1;
+}
+
 // What the collator sees of a text's letters, kept so that sorting compares
-// bytes instead of running the collator on every comparison. Texts whose
-// letters are the same (rare) are then compared whole.
+// bytes instead of running the collator on every comparison.
 struct OrderKey {
     QCollatorSortKey letters; // without separators
     QStringView text;         // without trailing blanks
@@ -84,12 +96,7 @@ struct OrderKey {
     {
         if (const int c = letters.compare(o.letters))
             return c;
-        if (text == o.text)
-            return 0;
-        if (const int c = collator().compare(text, o.text))
-            return c;
-        const QString a = text.toString().toCaseFolded(), b = o.text.toString().toCaseFolded();
-        return a == b ? 0 : a < b ? -1 : 1;
+        return compareWhole(text, o.text);
     }
 };
 
@@ -201,9 +208,7 @@ QString foldKey(const QString &text)
     return withoutTrailingBlanks(text).toString().toCaseFolded();
 }
 
-// The letters alone first, then the whole texts, punctuation included (case
-// and accents weigh as the collator weighs them in both), then the folded
-// texts, so that equality means exactly equal keys.
+// The letters alone first, then the whole texts.
 int frenchCompare(const QString &a, const QString &b)
 {
     const QStringView va = withoutTrailingBlanks(a);
@@ -211,15 +216,9 @@ int frenchCompare(const QString &a, const QString &b)
     if (va == vb)
         return 0;
     QString bufferA, bufferB;
-    int c = collator().compare(withoutSeparators(va, bufferA), withoutSeparators(vb, bufferB));
-    if (c != 0)
+    if (const int c = collator().compare(withoutSeparators(va, bufferA), withoutSeparators(vb, bufferB)))
         return c;
-    c = collator().compare(va, vb);
-    if (c != 0)
-        return c;
-    const QString ka = va.toString().toCaseFolded();
-    const QString kb = vb.toString().toCaseFolded();
-    return ka == kb ? 0 : ka < kb ? -1 : 1;
+    return compareWhole(va, vb);
 }
 
 QHash<QString, int> frenchRanks(const QList<QString> &texts)
