@@ -58,6 +58,7 @@ QString selectOf(const QList<int> &positions)
     return QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), quoted(t::Eleves));
 }
 
+// Dates are stored as ISO text; anything after the day is passed over.
 QDate dateOfText(const QString &stored) { return QDate::fromString(stored.left(10), Qt::ISODate); }
 
 // Reads every row of the statement (its columns at the given positions) and
@@ -164,9 +165,7 @@ QString pupilField(const QString &field)
 
 QDate dateFromStored(const QVariant &v)
 {
-    if (v.isNull())
-        return {};
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+    return v.isNull() ? QDate() : dateOfText(v.toString());
 }
 
 QVariant dateToStored(const QDate &d)
