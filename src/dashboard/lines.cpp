@@ -94,7 +94,7 @@ QString pupilLine(int n, const store::Pupil &p, int numberWidth)
     return s;
 }
 
-QList<ListLine> listeleves(const QList<store::Pupil> &pupils)
+QList<ListLine> listeleves(const store::PupilRows &pupils)
 {
     QList<ListLine> out;
     out.reserve(pupils.size());

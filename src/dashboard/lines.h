@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "documents/list_kinds.h"
+#include "store/readers.h"
 #include "store/records.h"
 
 #include <QList>
@@ -58,6 +59,6 @@ QList<ListLine> noTownLines();
 // when the school has 1,000 pupils or more, so that every line of the list
 // keeps its names and date in the same columns.
 QString pupilLine(int n, const store::Pupil &p, int numberWidth = 3);
-QList<ListLine> listeleves(const QList<store::Pupil> &pupils);
+QList<ListLine> listeleves(const store::PupilRows &pupils);
 
 } // namespace tivolan::dashboard

@@ -110,7 +110,7 @@ std::optional<QString> buildCriterionDocument(const store::Connection &conn, con
 {
     const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
     // A list by criterion prints what the register with addresses prints.
-    const QList<store::Pupil> pupils =
+    const store::PupilRows pupils =
         store::readPupilsWhere(conn, pupilFieldOf(selection.seliste), selection.value, kAddressRegisterFields);
     if (pupils.isEmpty())
         return std::nullopt;

@@ -67,7 +67,7 @@ QString genreliste(int seliste, const QString &label)
     }
 }
 
-QString composeCriterionList(const CriterionSelection &selection, const QList<store::Pupil> &pupils,
+QString composeCriterionList(const CriterionSelection &selection, const store::PupilRows &pupils,
                              const PupilCodes &codes, const SchoolFrame &frame, const QDate &today,
                              const PupilProgress &progress)
 {

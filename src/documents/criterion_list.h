@@ -6,6 +6,7 @@
 #include "frame.h"
 #include "list_kinds.h"
 #include "store/lookups.h"
+#include "store/readers.h"
 #include "store/records.h"
 
 #include <QList>
@@ -56,7 +57,7 @@ struct CriterionSelection {
 using PupilProgress = std::function<void(int, int)>;
 
 // The whole document. `pupils` are already in the order to print.
-QString composeCriterionList(const CriterionSelection &selection, const QList<store::Pupil> &pupils,
+QString composeCriterionList(const CriterionSelection &selection, const store::PupilRows &pupils,
                              const PupilCodes &codes, const SchoolFrame &frame, const QDate &today,
                              const PupilProgress &progress = {});
 

@@ -51,6 +51,20 @@ bool sameFamily(const ElectoralFamily &family, const QString &pere, const QStrin
     return family.pere == pere && family.mere == mere && family.adresse == adresse;
 }
 
+QString electoralHead(const SchoolFrame &frame)
+{
+    return frame.entete + kTitleLine + LF + kUnderline + LF + CR + LF + kColumnHeader + LF + kRule;
+}
+
+// A family's entry and the dashed line under it.
+void appendElectoralFamily(QString &text, const ElectoralFamily &family);
+
+void appendElectoralEnd(QString &text, int families, const SchoolFrame &frame, const QDate &today)
+{
+    text += LF + CR + QStringLiteral("  Calcul du nombre d'électeurs (nombre de familles): ") + PlainNumber(families) + LF
+            + CR + DateLine(today, frame.leboss);
+}
+
 void fail(CommandContext &ctx)
 {
     ctx.dialogs.inform(kElectoralFailureTitle, electoralFailureText(), Icon::Information);
@@ -89,36 +103,49 @@ double electoralProgress(int families, int pupils, int joined)
     return std::clamp(families * 100.0 / expected, 0.0, 100.0);
 }
 
-QList<ElectoralFamily> buildElectoralFamilies(const QList<store::Pupil> &pupils, const PupilCodes &codes,
-                                              const ElectoralProgress &progress)
+void forEachElectoralFamily(const store::PupilRows &pupils, const PupilCodes &codes, const ElectoralProgress &progress,
+                            const std::function<void(const ElectoralFamily &, qsizetype)> &take)
 {
-    QList<ElectoralFamily> families;
-    int joined = 0;
+    ElectoralFamily family;
+    qsizetype first = 0;
+    int families = 0, joined = 0;
     const int total = int(pupils.size());
-    for (const store::Pupil &p : pupils) {
+    for (qsizetype i = 0; i < total; ++i) {
+        const store::Pupil p = pupils[i];
         const QString pere = orPlaceholder(p.pere, kElectoralNoParent);
         const QString mere = orPlaceholder(p.mere, kElectoralNoParent);
         const QString adresse = orPlaceholder(p.adresse, kElectoralNoAddress);
         // Only the pupil read just before is compared: its texts are the
         // current family's.
-        if (!families.isEmpty() && sameFamily(families.last(), pere, mere, adresse)) {
+        if (families > 0 && sameFamily(family, pere, mere, adresse)) {
             ++joined;
         } else {
-            ElectoralFamily family;
-            family.number = int(families.size()) + 1;
+            if (families > 0)
+                take(family, first);
+            family = ElectoralFamily();
+            family.number = ++families;
             family.pere = pere;
             family.mere = mere;
             family.adresse = adresse;
-            families.append(std::move(family));
+            first = i;
         }
-        ElectoralFamily &family = families.last();
         // The postal code and town printed are the last child's.
         family.codePostal = p.codePostal;
         family.townName = codes.town(p.codePostal).nomtown;
         family.children.append({p.noms.left(14) + QLatin1Char(' ') + p.prenoms.left(14), codes.sigleClasse(p.classe)});
         if (progress)
-            progress(electoralProgress(int(families.size()), total, joined));
+            progress(electoralProgress(families, total, joined));
     }
+    if (families > 0)
+        take(family, first);
+}
+
+QList<ElectoralFamily> buildElectoralFamilies(const store::PupilRows &pupils, const PupilCodes &codes,
+                                              const ElectoralProgress &progress)
+{
+    QList<ElectoralFamily> families;
+    forEachElectoralFamily(pupils, codes, progress,
+                           [&families](const ElectoralFamily &family, qsizetype) { families.append(family); });
     return families;
 }
 
@@ -157,16 +184,23 @@ void appendElectoralFamilyEntry(QString &entry, const ElectoralFamily &family)
     appendAddressLine(entry, QLatin1String(" Adresse: "), family.adresse, family.codePostal, family.townName);
 }
 
+namespace {
+
+void appendElectoralFamily(QString &text, const ElectoralFamily &family)
+{
+    appendElectoralFamilyEntry(text, family);
+    text += kRule;
+}
+
+} // namespace
+
 QString composeElectoralList(const QList<ElectoralFamily> &families, const SchoolFrame &frame, const QDate &today)
 {
-    QString text = frame.entete + kTitleLine + LF + kUnderline + LF + CR + LF + kColumnHeader + LF + kRule;
+    QString text = electoralHead(frame);
     text.reserve(text.size() + families.size() * (3 * 80 + kRule.size()) + 1024);
-    for (const ElectoralFamily &family : families) {
-        appendElectoralFamilyEntry(text, family);
-        text += kRule;
-    }
-    text += LF + CR + QStringLiteral("  Calcul du nombre d'électeurs (nombre de familles): ")
-            + PlainNumber(families.size()) + LF + CR + DateLine(today, frame.leboss);
+    for (const ElectoralFamily &family : families)
+        appendElectoralFamily(text, family);
+    appendElectoralEnd(text, int(families.size()), frame, today);
     return text;
 }
 
@@ -175,14 +209,26 @@ std::optional<QString> buildElectoralDocument(const store::Connection &conn, con
                                               DocumentRows *rows)
 {
     const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
-    const QList<store::Pupil> pupils = store::readPupilsByName(conn, kElectoralFields);
+    const store::PupilRows pupils = store::readPupilsByName(conn, kElectoralFields);
     if (pupils.isEmpty())
         return std::nullopt;
     const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
-    const QList<ElectoralFamily> families = buildElectoralFamilies(pupils, ReferenceCodes(lookups), progress);
+    // Each family is written, and its rows made, as soon as it is complete:
+    // the families of a whole school are never all held at once.
+    QString text = electoralHead(frame);
+    text.reserve(text.size() + pupils.size() * 240 + 1024);
     if (rows)
-        *rows = electoralRows(families, pupils);
-    return composeElectoralList(families, frame, today);
+        *rows = DocumentRows{electoralHeader(), {}};
+    int families = 0;
+    forEachElectoralFamily(pupils, ReferenceCodes(lookups), progress,
+                           [&](const ElectoralFamily &family, qsizetype first) {
+                               appendElectoralFamily(text, family);
+                               ++families;
+                               if (rows)
+                                   appendElectoralRows(rows->rows, family, pupils, first);
+                           });
+    appendElectoralEnd(text, families, frame, today);
+    return text;
 }
 
 bool runElectoralList(CommandContext &ctx)

@@ -45,8 +45,13 @@ using ElectoralProgress = std::function<void(double)>;
 // family of the pupil just before it when its father, mother and address
 // texts (after the placeholders for missing values) are exactly equal to
 // that pupil's, letter case included; otherwise it opens a new family.
-QList<ElectoralFamily> buildElectoralFamilies(const QList<store::Pupil> &pupils, const PupilCodes &codes,
+QList<ElectoralFamily> buildElectoralFamilies(const store::PupilRows &pupils, const PupilCodes &codes,
                                               const ElectoralProgress &progress = {});
+
+// The same grouping, each family handed to `take` as soon as it is complete,
+// with the position of its first child among the pupils.
+void forEachElectoralFamily(const store::PupilRows &pupils, const PupilCodes &codes, const ElectoralProgress &progress,
+                            const std::function<void(const ElectoralFamily &, qsizetype)> &take);
 
 // One family's entry, without the dashed line that follows it.
 QString electoralFamilyEntry(const ElectoralFamily &family);

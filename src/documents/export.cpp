@@ -17,14 +17,24 @@ namespace {
 
 QString dateText(const QDate &d) { return dayMonthYear(d); }
 
-QString csvField(const QString &field)
+constexpr char kFieldEnd = '\xFF'; // never a byte of UTF-8
+
+// A field as a CSV file holds it: between quotes, its quotes doubled, when it
+// holds a ";", a quote, a CR or an LF; as it is otherwise.
+void appendCsvField(QByteArray &out, QByteArrayView field)
 {
-    static const QString special = QStringLiteral(";\"\r\n");
-    if (std::none_of(field.begin(), field.end(), [](QChar c) { return special.contains(c); }))
-        return field;
-    QString quoted = field;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    const auto special = [](char c) { return c == ';' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(field.begin(), field.end(), special)) {
+        out.append(field);
+        return;
+    }
+    out.append('"');
+    for (const char c : field) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
 }
 
 QString numberText(int n) { return QString::number(n); }
@@ -33,9 +43,13 @@ const QString kNumber = QStringLiteral("N°");
 const QString kRecord = QStringLiteral("N° de fiche");
 
 // Number, surname, first names: the start of every pupil row.
-QStringList lead(int n, const store::Pupil &p) { return {numberText(n), p.noms, p.prenoms}; }
+void lead(RowTable &rows, int n, const store::Pupil &p)
+{
+    rows.startRow();
+    rows << n << p.noms << p.prenoms;
+}
 
-DocumentRows standardRows(const QList<store::Pupil> &pupils, const PupilCodes &codes, bool withAddresses)
+DocumentRows standardRows(const store::PupilRows &pupils, const PupilCodes &codes, bool withAddresses)
 {
     DocumentRows out;
     out.header = {kNumber,
@@ -50,25 +64,27 @@ DocumentRows standardRows(const QList<store::Pupil> &pupils, const PupilCodes &c
     out.header << kRecord;
     out.rows.reserve(pupils.size());
     for (qsizetype i = 0; i < pupils.size(); ++i) {
-        const store::Pupil &p = pupils[i];
+        const store::Pupil p = pupils[i];
         const store::TownNames town = codes.town(p.codePostal);
-        QStringList row;
-        row.reserve(out.header.size());
-        row << numberText(int(i + 1)) << p.noms << p.prenoms << dateText(p.nele) << codes.sigleNation(p.nationalite) << codes.sigleClasse(p.classe) << town.sigleville;
+        lead(out.rows, int(i + 1), p);
+        out.rows << dateText(p.nele) << codes.sigleNation(p.nationalite) << codes.sigleClasse(p.classe) << town.sigleville;
         if (withAddresses)
-            row << p.adresse << p.codePostal << town.nomtown;
-        row << numberText(p.id);
-        out.rows.append(std::move(row));
+            out.rows << p.adresse << p.codePostal << town.nomtown;
+        out.rows << p.id;
     }
     return out;
 }
 
-DocumentRows callRows(const QList<store::Pupil> &pupils)
+DocumentRows callRows(const store::PupilRows &pupils)
 {
     DocumentRows out;
     out.header = {kNumber, QStringLiteral("Nom"), QStringLiteral("Prénoms"), kRecord};
-    for (qsizetype i = 0; i < pupils.size(); ++i)
-        out.rows.append(lead(int(i + 1), pupils[i]) << numberText(pupils[i].id));
+    out.rows.reserve(pupils.size());
+    for (qsizetype i = 0; i < pupils.size(); ++i) {
+        const store::Pupil p = pupils[i];
+        lead(out.rows, int(i + 1), p);
+        out.rows << p.id;
+    }
     return out;
 }
 
@@ -80,20 +96,102 @@ QString exportedText(const QString &what, const QString &path)
 
 } // namespace
 
+RowTable::RowTable(std::initializer_list<QStringList> rows)
+{
+    for (const QStringList &row : rows)
+        append(row);
+}
+
+RowTable::RowTable(const QList<QStringList> &rows)
+{
+    for (const QStringList &row : rows)
+        append(row);
+}
+
+void RowTable::append(const QStringList &row)
+{
+    startRow();
+    for (const QString &field : row)
+        *this << field;
+}
+
+void RowTable::startRow() { starts_.append(bytes_.size()); }
+
+RowTable &RowTable::operator<<(QStringView field)
+{
+    // Plain ASCII, by far the most common, goes in as it is.
+    if (std::all_of(field.begin(), field.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        const qsizetype at = bytes_.size();
+        bytes_.resize(at + field.size());
+        char *out = bytes_.data() + at;
+        for (const QChar c : field)
+            *out++ = char(c.unicode());
+    } else {
+        bytes_.append(field.toUtf8());
+    }
+    bytes_.append(kFieldEnd);
+    return *this;
+}
+
+RowTable &RowTable::operator<<(int number)
+{
+    bytes_.append(QByteArray::number(number));
+    bytes_.append(kFieldEnd);
+    return *this;
+}
+
+void RowTable::reserve(qsizetype rows) { starts_.reserve(rows); }
+
+QList<QByteArrayView> RowTable::fieldsOf(qsizetype i) const
+{
+    const qsizetype begin = starts_.at(i);
+    const qsizetype end = i + 1 < starts_.size() ? starts_.at(i + 1) : bytes_.size();
+    QList<QByteArrayView> fields;
+    for (qsizetype at = begin; at < end;) {
+        const qsizetype stop = bytes_.indexOf(kFieldEnd, at);
+        fields.append(QByteArrayView(bytes_.constData() + at, stop - at));
+        at = stop + 1;
+    }
+    return fields;
+}
+
+QStringList RowTable::at(qsizetype i) const
+{
+    QStringList out;
+    for (const QByteArrayView field : fieldsOf(i))
+        out.append(QString::fromUtf8(field));
+    return out;
+}
+
+QList<QStringList> RowTable::toList() const
+{
+    QList<QStringList> out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(at(i));
+    return out;
+}
+
 QByteArray csvBytes(const DocumentRows &rows)
 {
-    QString text;
-    auto line = [&text](const QStringList &fields) {
-        QStringList out;
-        out.reserve(fields.size());
-        for (const QString &f : fields)
-            out.append(csvField(f));
-        text += out.join(QLatin1Char(';')) + CRLF;
+    QByteArray out("\xEF\xBB\xBF");
+    const auto line = [&out](const auto &fields) {
+        bool first = true;
+        for (const auto &field : fields) {
+            if (!first)
+                out.append(';');
+            first = false;
+            appendCsvField(out, field);
+        }
+        out.append("\r\n");
     };
-    line(rows.header);
-    for (const QStringList &r : rows.rows)
-        line(r);
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QList<QByteArray> header;
+    for (const QString &name : rows.header)
+        header.append(name.toUtf8());
+    line(header);
+    for (qsizetype i = 0; i < rows.rows.size(); ++i)
+        line(rows.rows.fieldsOf(i));
+    return out;
 }
 
 std::optional<QString> freeExportName(const QString &programFolder, const QString &stem, const QString &extension,
@@ -128,7 +226,7 @@ QString documentTitle(const QString &raw)
     return QString();
 }
 
-DocumentRows criterionRows(int seliste, const QList<store::Pupil> &pupils, const PupilCodes &codes)
+DocumentRows criterionRows(int seliste, const store::PupilRows &pupils, const PupilCodes &codes)
 {
     switch (layoutOf(seliste)) {
     case CriterionLayout::CallList:
@@ -141,12 +239,12 @@ DocumentRows criterionRows(int seliste, const QList<store::Pupil> &pupils, const
     return standardRows(pupils, codes, false);
 }
 
-DocumentRows registerRows(const QList<store::Pupil> &pupils, const PupilCodes &codes, bool withAddresses)
+DocumentRows registerRows(const store::PupilRows &pupils, const PupilCodes &codes, bool withAddresses)
 {
     return standardRows(pupils, codes, withAddresses);
 }
 
-DocumentRows canteenRows(const QList<store::Pupil> &pupils, const PupilCodes &codes, bool callListRows)
+DocumentRows canteenRows(const store::PupilRows &pupils, const PupilCodes &codes, bool callListRows)
 {
     if (callListRows)
         return callRows(pupils);
@@ -158,36 +256,48 @@ DocumentRows canteenRows(const QList<store::Pupil> &pupils, const PupilCodes &co
                   QStringLiteral("Classe"),
                   QStringLiteral("Tarif des repas"),
                   kRecord};
+    out.rows.reserve(pupils.size());
     for (qsizetype i = 0; i < pupils.size(); ++i) {
-        const store::Pupil &p = pupils[i];
-        out.rows.append(lead(int(i + 1), p) << dateText(p.nele) << codes.sigleClasse(p.classe) << p.tarifcantine
-                                            << numberText(p.id));
+        const store::Pupil p = pupils[i];
+        lead(out.rows, int(i + 1), p);
+        out.rows << dateText(p.nele) << codes.sigleClasse(p.classe) << p.tarifcantine << p.id;
     }
     return out;
 }
 
-DocumentRows birthYearRows(const QList<store::Pupil> &pupils, const PupilCodes &codes)
+DocumentRows birthYearRows(const store::PupilRows &pupils, const PupilCodes &codes)
 {
     return standardRows(pupils, codes, false);
 }
 
-DocumentRows electoralRows(const QList<ElectoralFamily> &families, const QList<store::Pupil> &pupils)
+QStringList electoralHeader()
+{
+    return {QStringLiteral("Famille n°"), QStringLiteral("Père"),   QStringLiteral("Mère"),
+            QStringLiteral("Nom"),        QStringLiteral("Prénoms"), QStringLiteral("Classe"),
+            QStringLiteral("Adresse"),    QStringLiteral("Code postal"), QStringLiteral("Ville"),
+            kRecord};
+}
+
+void appendElectoralRows(RowTable &rows, const ElectoralFamily &family, const store::PupilRows &pupils, qsizetype first)
+{
+    // The family was built from its children in this order, from `first` on.
+    for (qsizetype k = 0; k < family.children.size() && first + k < pupils.size(); ++k) {
+        const store::Pupil p = pupils[first + k];
+        rows.startRow();
+        rows << family.number << p.pere << p.mere << p.noms << p.prenoms << family.children[k].sigleClasse << p.adresse
+             << family.codePostal << family.townName << p.id;
+    }
+}
+
+DocumentRows electoralRows(const QList<ElectoralFamily> &families, const store::PupilRows &pupils)
 {
     DocumentRows out;
-    out.header = {QStringLiteral("Famille n°"), QStringLiteral("Père"),   QStringLiteral("Mère"),
-                  QStringLiteral("Nom"),        QStringLiteral("Prénoms"), QStringLiteral("Classe"),
-                  QStringLiteral("Adresse"),    QStringLiteral("Code postal"), QStringLiteral("Ville"),
-                  kRecord};
-    // The families were built from the pupils in this order, each child in turn.
-    qsizetype next = 0;
+    out.header = electoralHeader();
+    out.rows.reserve(pupils.size());
+    qsizetype first = 0;
     for (const ElectoralFamily &family : families) {
-        for (const ElectoralChild &child : family.children) {
-            if (next >= pupils.size())
-                return out;
-            const store::Pupil &p = pupils[next++];
-            out.rows.append({numberText(family.number), p.pere, p.mere, p.noms, p.prenoms, child.sigleClasse, p.adresse,
-                             family.codePostal, family.townName, numberText(p.id)});
-        }
+        appendElectoralRows(out.rows, family, pupils, first);
+        first += family.children.size();
     }
     return out;
 }

@@ -7,20 +7,76 @@
 #include "store/records.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 
 namespace tivolan::documents {
 
 struct ElectoralFamily;
 
+// Rows of text fields kept in one block of UTF-8, each field followed by a
+// byte UTF-8 never uses: a list of a whole school has hundreds of thousands
+// of rows, and a list of texts for each would weigh more than the document.
+class RowTable {
+public:
+    RowTable() = default;
+    RowTable(std::initializer_list<QStringList> rows);
+    RowTable(const QList<QStringList> &rows);
+
+    void append(const QStringList &row);
+    // Starts a new row; the fields written next are its own, in order.
+    void startRow();
+    RowTable &operator<<(QStringView field);
+    RowTable &operator<<(const QString &field) { return *this << QStringView(field); }
+    RowTable &operator<<(int number);
+    void reserve(qsizetype rows);
+
+    qsizetype size() const { return starts_.size(); }
+    bool isEmpty() const { return starts_.isEmpty(); }
+    QStringList at(qsizetype i) const;
+    QStringList operator[](qsizetype i) const { return at(i); }
+    QStringList first() const { return at(0); }
+    QStringList last() const { return at(size() - 1); }
+    // Row i's fields as UTF-8, each without its end byte.
+    QList<QByteArrayView> fieldsOf(qsizetype i) const;
+    QList<QStringList> toList() const;
+    operator QList<QStringList>() const { return toList(); }
+    bool operator==(const RowTable &other) const { return bytes_ == other.bytes_ && starts_ == other.starts_; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = QStringList;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = QStringList;
+        const_iterator(const RowTable *table, qsizetype i) : table_(table), i_(i) {}
+        QStringList operator*() const { return table_->at(i_); }
+        const_iterator &operator++() { ++i_; return *this; }
+        bool operator==(const const_iterator &o) const { return i_ == o.i_; }
+        bool operator!=(const const_iterator &o) const { return i_ != o.i_; }
+    private:
+        const RowTable *table_;
+        qsizetype i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    QByteArray bytes_;
+    QList<qsizetype> starts_; // where each row begins in bytes_
+};
+
 // The rows a list was composed from, as a spreadsheet shows them: one header
 // of French column names, then one row per entry of the document.
 struct DocumentRows {
     QStringList header;
-    QList<QStringList> rows;
+    RowTable rows;
     bool isEmpty() const { return header.isEmpty(); }
 };
 
@@ -45,16 +101,19 @@ QString documentTitle(const QString &raw);
 // columns); "N° de fiche" is the pupil's record number.
 
 // Lists by criterion, in their three layouts.
-DocumentRows criterionRows(int seliste, const QList<store::Pupil> &pupils, const PupilCodes &codes);
+DocumentRows criterionRows(int seliste, const store::PupilRows &pupils, const PupilCodes &codes);
 // The alphabetical register, with or without the addresses.
-DocumentRows registerRows(const QList<store::Pupil> &pupils, const PupilCodes &codes, bool withAddresses);
+DocumentRows registerRows(const store::PupilRows &pupils, const PupilCodes &codes, bool withAddresses);
 // The canteen list; `callListRows` as its composer.
-DocumentRows canteenRows(const QList<store::Pupil> &pupils, const PupilCodes &codes, bool callListRows);
+DocumentRows canteenRows(const store::PupilRows &pupils, const PupilCodes &codes, bool callListRows);
 // The birth-year list.
-DocumentRows birthYearRows(const QList<store::Pupil> &pupils, const PupilCodes &codes);
+DocumentRows birthYearRows(const store::PupilRows &pupils, const PupilCodes &codes);
 // The electoral list: one row per child, with its family's number, parents
 // and address; `pupils` are those the families were built from, in order.
-DocumentRows electoralRows(const QList<ElectoralFamily> &families, const QList<store::Pupil> &pupils);
+DocumentRows electoralRows(const QList<ElectoralFamily> &families, const store::PupilRows &pupils);
+// Its header, and the rows of one family whose first child is pupils[first].
+QStringList electoralHeader();
+void appendElectoralRows(RowTable &rows, const ElectoralFamily &family, const store::PupilRows &pupils, qsizetype first);
 
 // The listings of the reference tables, rows in the order printed.
 DocumentRows nationalityRows(const QList<store::NationRow> &rows);

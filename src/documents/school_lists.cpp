@@ -60,7 +60,7 @@ void appendStandardRow(QString &text, int n, const store::Pupil &p, const PupilC
 // followed by the rows. `perRow` is about the length of an entry, to make
 // room once: the whole document is written in one text, never copied.
 template<typename Row>
-QString pupilRows(QString head, const QList<store::Pupil> &pupils, const PupilProgress &progress, int &girls, int &boys,
+QString pupilRows(QString head, const store::PupilRows &pupils, const PupilProgress &progress, int &girls, int &boys,
                   int perRow, Row row)
 {
     QString text = std::move(head);
@@ -91,7 +91,7 @@ void fail(CommandContext &ctx, const QString &title, const QString &text)
         ctx.showDashboard();
 }
 
-using RegisterComposer = QString (*)(const QList<store::Pupil> &, const PupilCodes &, const SchoolFrame &, const QDate &,
+using RegisterComposer = QString (*)(const store::PupilRows &, const PupilCodes &, const SchoolFrame &, const QDate &,
                                      const PupilProgress &);
 
 // Both registers: dashboard hidden and progress shown first, every pupil in
@@ -104,7 +104,7 @@ bool runRegister(CommandContext &ctx, RegisterComposer compose, bool withAddress
     try {
         const store::Connection conn(databasePath(ctx.folder));
         const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
-        const QList<store::Pupil> pupils =
+        const store::PupilRows pupils =
             store::readPupilsByName(conn, withAddresses ? kAddressRegisterFields : kRegisterFields);
         if (!pupils.isEmpty()) {
             const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
@@ -134,7 +134,7 @@ QString nonEaterTariff(const store::Connection &conn)
 
 // Pupils with a tariff text other than the given one (a missing or empty
 // tariff means the pupil is not registered), alphabetical order.
-QList<store::Pupil> readCanteenPupils(const store::Connection &conn, const QString &notEating)
+store::PupilRows readCanteenPupils(const store::Connection &conn, const QString &notEating)
 {
     // An empty QString binds as NULL, which would compare with nothing.
     const QString condition = QStringLiteral("Tarifcantine IS NOT NULL AND Tarifcantine <> '' COLLATE %1"
@@ -158,7 +158,7 @@ QString birthYearFailureText()
                       QStringLiteral("inscrit(e) à ce jour...")});
 }
 
-QString composeAlphabeticalRegister(const QList<store::Pupil> &pupils, const PupilCodes &codes,
+QString composeAlphabeticalRegister(const store::PupilRows &pupils, const PupilCodes &codes,
                                     const SchoolFrame &frame, const QDate &today, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
@@ -170,7 +170,7 @@ QString composeAlphabeticalRegister(const QList<store::Pupil> &pupils, const Pup
     return text;
 }
 
-QString composeAddressRegister(const QList<store::Pupil> &pupils, const PupilCodes &codes, const SchoolFrame &frame,
+QString composeAddressRegister(const store::PupilRows &pupils, const PupilCodes &codes, const SchoolFrame &frame,
                                const QDate &today, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
@@ -186,7 +186,7 @@ QString composeAddressRegister(const QList<store::Pupil> &pupils, const PupilCod
     return text;
 }
 
-QString composeCanteenList(const QList<store::Pupil> &pupils, const PupilCodes &codes, const SchoolFrame &frame,
+QString composeCanteenList(const store::PupilRows &pupils, const PupilCodes &codes, const SchoolFrame &frame,
                            const QDate &today, bool callListRows, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
@@ -214,7 +214,7 @@ QString composeCanteenList(const QList<store::Pupil> &pupils, const PupilCodes &
     return text;
 }
 
-QString composeBirthYearList(const QString &year, const QList<store::Pupil> &pupils, const PupilCodes &codes,
+QString composeBirthYearList(const QString &year, const store::PupilRows &pupils, const PupilCodes &codes,
                              const SchoolFrame &frame, const QDate &today, const PupilProgress &progress)
 {
     int girls = 0, boys = 0;
@@ -253,7 +253,7 @@ bool runCanteenList(CommandContext &ctx, int seliste)
         const QString notEating = nonEaterTariff(conn);
         ctx.progress.showProgress(); // the dashboard stays visible while the pupils are read
         const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
-        const QList<store::Pupil> pupils = readCanteenPupils(conn, notEating);
+        const store::PupilRows pupils = readCanteenPupils(conn, notEating);
         if (!pupils.isEmpty()) {
             const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
             const ReferenceCodes codes(lookups);
@@ -286,9 +286,9 @@ bool runBirthYearList(CommandContext &ctx)
         const store::Connection conn(databasePath(ctx.folder));
         ctx.progress.showProgress(); // the dashboard stays visible throughout
         // Dates are written dd/mm/yyyy: only a year of four digits can end one.
-        QList<store::Pupil> pupils;
+        store::PupilRows pupils;
         if (year->size() == 4)
-            pupils = store::readPupilsBornIn(conn, year->toInt());
+            pupils = store::readPupilsBornIn(conn, year->toInt(), kRegisterFields);
         if (!pupils.isEmpty()) {
             const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
             const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);

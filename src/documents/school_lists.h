@@ -16,20 +16,20 @@ namespace tivolan::documents {
 // today's date in, text out. `progress` is called after each pupil.
 
 // Menu alphabetotal: one standard row per pupil.
-QString composeAlphabeticalRegister(const QList<store::Pupil> &pupils, const PupilCodes &codes,
+QString composeAlphabeticalRegister(const store::PupilRows &pupils, const PupilCodes &codes,
                                     const SchoolFrame &frame, const QDate &today, const PupilProgress &progress = {});
 
 // Menu adresses: three lines per pupil (row, address, dashes).
-QString composeAddressRegister(const QList<store::Pupil> &pupils, const PupilCodes &codes, const SchoolFrame &frame,
+QString composeAddressRegister(const store::PupilRows &pupils, const PupilCodes &codes, const SchoolFrame &frame,
                                const QDate &today, const PupilProgress &progress = {});
 
 // Menus listetotaleresto and listetous. With `callListRows` (the dashboard
 // shows the call-list kind) the rows hold only number, surname and first names.
-QString composeCanteenList(const QList<store::Pupil> &pupils, const PupilCodes &codes, const SchoolFrame &frame,
+QString composeCanteenList(const store::PupilRows &pupils, const PupilCodes &codes, const SchoolFrame &frame,
                            const QDate &today, bool callListRows, const PupilProgress &progress = {});
 
 // Menu naissance: `year` as it appears in the title ("1985").
-QString composeBirthYearList(const QString &year, const QList<store::Pupil> &pupils, const PupilCodes &codes,
+QString composeBirthYearList(const QString &year, const store::PupilRows &pupils, const PupilCodes &codes,
                              const SchoolFrame &frame, const QDate &today, const PupilProgress &progress = {});
 
 // The year asked for, from the input box's answer: fewer than 4 characters

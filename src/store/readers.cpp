@@ -61,95 +61,179 @@ QString selectOf(const QList<int> &positions)
 // Dates are stored as ISO text; anything after the day is passed over.
 QDate dateOfText(const QString &stored) { return QDate::fromString(stored.left(10), Qt::ISODate); }
 
-// Reads every row of the statement (its columns at the given positions) and
-// returns them in alphabetical order of surname, equal surnames by record
-// number. The order is found once per distinct surname, not per comparison.
-QList<Pupil> pupilsByName(Statement &rows, const QList<int> &positions)
+// Values of a row of Elèves that are kept apart, one after the other: each
+// is its length plus one (0 when the value is missing) written 7 bits to a
+// byte, then its UTF-8 bytes.
+void putLength(char *&out, size_t n)
 {
-    // The rows are first kept as they come, their UTF-8 bytes side by side,
-    // and put in order; each pupil record is then made once, in its place in
-    // the list. A value that repeats from pupil to pupil (a surname, a class,
-    // a town, a date) is decoded once and shared by the records.
-    struct Span {
-        qsizetype at = -1; // negative: the value is missing
-        qsizetype size = 0;
-    };
+    while (n >= 0x80) {
+        *out++ = char(0x80 | (n & 0x7F));
+        n >>= 7;
+    }
+    *out++ = char(n);
+}
+
+size_t lengthSize(size_t n)
+{
+    size_t bytes = 1;
+    for (; n >= 0x80; n >>= 7)
+        ++bytes;
+    return bytes;
+}
+
+size_t takeLength(const char *&in)
+{
+    size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(*in++);
+        n |= size_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return n;
+    }
+}
+
+// Fields whose value is mostly one per pupil or per family: decoded where
+// they are each time, not looked up among shared values.
+bool ownValue(TextField m)
+{
+    return m == &Pupil::prenoms || m == &Pupil::adresse || m == &Pupil::pere || m == &Pupil::mere
+           || m == &Pupil::teldom || m == &Pupil::telpere || m == &Pupil::telmere || m == &Pupil::tel4
+           || m == &Pupil::observations || m == &Pupil::informations || m == &Pupil::email || m == &Pupil::matricule
+           || m == &Pupil::photos;
+}
+
+QString fromUtf8(std::string_view b) { return QString::fromUtf8(b.data(), qsizetype(b.size())); }
+
+} // namespace
+
+struct PupilRows::Data {
     struct Row {
-        int rank;     // of the surname; missing surnames come first
+        int rank;          // of the surname (-1: missing); the surname's index while reading
         int id;
-        size_t first; // its first span
+        int index;         // in reading order: where its shared values are
+        const char *bytes; // its own values
     };
-    const int columns = int(positions.size());
-    const int nomsColumn = int(positions.indexOf(kNoms));
-    std::string bytes;
-    std::vector<Span> spans;
-    std::vector<Row> order;
-    SharedValues<int> surnameIndex;
-    QList<QString> surnames;
-    while (rows.next()) {
-        Row row{-1, rows.integer(0), spans.size()};
-        for (int c = 1; c < columns; ++c) {
-            if (rows.isNull(c)) {
-                spans.push_back({});
-                continue;
-            }
-            const std::string_view b = rows.bytes(c);
-            spans.push_back({qsizetype(bytes.size()), qsizetype(b.size())});
-            bytes.append(b);
-            if (c == nomsColumn)
-                row.rank = surnameIndex.get(b, [&](std::string_view name) {
-                    surnames.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
-                    return int(surnames.size() - 1);
-                });
+    // A field whose values are shared: each distinct value once.
+    struct Shared {
+        TextField text = nullptr;
+        QDate Pupil::*date = nullptr;
+        QList<QString> texts;
+        QList<QDate> dates;
+    };
+    std::vector<Row> rows;
+    std::vector<Shared> shared;
+    std::vector<TextField> own;
+    std::vector<qint32> refs; // per row in reading order, one per shared field: the value's index, -1 when missing
+    std::vector<std::unique_ptr<char[]>> blocks;
+    size_t left = 0;
+    char *next = nullptr;
+
+    // Room for `n` bytes that never moves.
+    char *room(size_t n)
+    {
+        constexpr size_t kBlock = size_t(1) << 20;
+        if (n > left) {
+            const size_t size = std::max(n, kBlock);
+            blocks.emplace_back(new char[size]);
+            next = blocks.back().get();
+            left = size;
         }
-        order.push_back(row);
+        char *at = next;
+        next += n;
+        left -= n;
+        return at;
+    }
+};
+
+namespace {
+
+// Reads every row of the statement (its columns at the given positions) and
+// keeps them in alphabetical order of surname, equal surnames by record
+// number. The order is found once per distinct surname, not per comparison.
+std::shared_ptr<const PupilRows::Data> pupilsByName(Statement &rows, const QList<int> &positions)
+{
+    using Data = PupilRows::Data;
+    auto data = std::make_shared<Data>();
+    Data &d = *data;
+    const int columns = int(positions.size());
+    // Where each column goes: a shared field (its index) or a field of its own (-1 - index).
+    QList<int> slot(columns, 0);
+    int nomsShared = -1;
+    for (int c = 1; c < columns; ++c) {
+        const int f = positions[c];
+        const TextField m = kTextFields[size_t(f)];
+        if (f == kNele || f == kInscritle || !ownValue(m)) {
+            Data::Shared sh;
+            if (f == kNele || f == kInscritle)
+                sh.date = f == kNele ? &Pupil::nele : &Pupil::inscritle;
+            else
+                sh.text = m;
+            if (f == kNoms)
+                nomsShared = int(d.shared.size());
+            slot[c] = int(d.shared.size());
+            d.shared.push_back(std::move(sh));
+        } else {
+            slot[c] = -1 - int(d.own.size());
+            d.own.push_back(m);
+        }
+    }
+    std::vector<SharedValues<int>> indexes(d.shared.size());
+    std::vector<std::string_view> own(d.own.size());
+    while (rows.next()) {
+        Data::Row row{-1, rows.integer(0), int(d.rows.size()), nullptr};
+        size_t need = 0;
+        for (int c = 1; c < columns; ++c) {
+            const bool missing = rows.isNull(c);
+            const std::string_view b = missing ? std::string_view() : rows.bytes(c);
+            if (slot[c] >= 0) {
+                Data::Shared &sh = d.shared[size_t(slot[c])];
+                d.refs.push_back(missing ? -1 : indexes[size_t(slot[c])].get(b, [&sh](std::string_view v) {
+                    if (sh.date) {
+                        sh.dates.append(dateOfText(fromUtf8(v)));
+                        return int(sh.dates.size() - 1);
+                    }
+                    sh.texts.append(fromUtf8(v));
+                    return int(sh.texts.size() - 1);
+                }));
+            } else {
+                // A missing value is told from an empty one by its data.
+                own[size_t(-1 - slot[c])] = missing ? std::string_view() : std::string_view(b.data() ? b.data() : "", b.size());
+                need += missing ? 1 : lengthSize(b.size() + 1) + b.size();
+            }
+        }
+        if (nomsShared >= 0)
+            row.rank = d.refs[d.refs.size() - d.shared.size() + size_t(nomsShared)];
+        if (need) {
+            char *out = d.room(need);
+            row.bytes = out;
+            for (const std::string_view v : own) {
+                if (!v.data()) {
+                    putLength(out, 0);
+                    continue;
+                }
+                putLength(out, v.size() + 1);
+                std::copy(v.begin(), v.end(), out);
+                out += v.size();
+            }
+        }
+        d.rows.push_back(row);
     }
 
     // Each distinct surname is ranked once; the rows are sorted on numbers.
-    const QHash<QString, int> ranks = frenchRanks(surnames);
-    QList<int> rankOf;
-    rankOf.reserve(surnames.size());
-    for (const QString &name : surnames)
-        rankOf.append(ranks.value(name));
-    for (Row &row : order)
-        if (row.rank >= 0)
-            row.rank = rankOf[row.rank];
-    std::sort(order.begin(), order.end(),
-              [](const Row &x, const Row &y) { return x.rank != y.rank ? x.rank < y.rank : x.id < y.id; });
-
-    std::vector<SharedValues<QString>> texts(static_cast<size_t>(columns));
-    SharedValues<QDate> dates;
-    const auto fromUtf8 = [](std::string_view b) { return QString::fromUtf8(b.data(), qsizetype(b.size())); };
-    // First names, addresses, parents, telephones and notes are mostly one
-    // per pupil or per family: they are decoded where they are, not looked up.
-    QList<bool> shared(columns);
-    for (int c = 1; c < columns; ++c) {
-        const TextField m = kTextFields[size_t(positions[c])];
-        shared[c] = m && m != &Pupil::prenoms && m != &Pupil::adresse && m != &Pupil::pere && m != &Pupil::mere
-                    && m != &Pupil::teldom && m != &Pupil::telpere && m != &Pupil::telmere && m != &Pupil::tel4
-                    && m != &Pupil::observations && m != &Pupil::informations && m != &Pupil::email
-                    && m != &Pupil::matricule && m != &Pupil::photos;
+    if (nomsShared >= 0) {
+        const QList<QString> &surnames = d.shared[size_t(nomsShared)].texts;
+        const QHash<QString, int> ranks = frenchRanks(surnames);
+        QList<int> rankOf;
+        rankOf.reserve(surnames.size());
+        for (const QString &name : surnames)
+            rankOf.append(ranks.value(name));
+        for (Data::Row &row : d.rows)
+            if (row.rank >= 0)
+                row.rank = rankOf[row.rank];
     }
-    QList<Pupil> out;
-    out.reserve(qsizetype(order.size()));
-    for (const Row &row : order) {
-        Pupil &p = out.emplaceBack();
-        p.id = row.id;
-        for (int c = 1; c < columns; ++c) {
-            const Span &span = spans[row.first + size_t(c - 1)];
-            if (span.at < 0)
-                continue;
-            const std::string_view b(bytes.data() + span.at, size_t(span.size));
-            const int f = positions[c];
-            if (f == kNele || f == kInscritle)
-                (f == kNele ? p.nele : p.inscritle) = dates.get(b, [&](std::string_view d) { return dateOfText(fromUtf8(d)); });
-            else if (shared[c])
-                p.*kTextFields[size_t(f)] = texts[size_t(c)].get(b, fromUtf8);
-            else
-                p.*kTextFields[size_t(f)] = fromUtf8(b);
-        }
-    }
-    return out;
+    std::sort(d.rows.begin(), d.rows.end(),
+              [](const Data::Row &x, const Data::Row &y) { return x.rank != y.rank ? x.rank < y.rank : x.id < y.id; });
+    return data;
 }
 
 // The field name as spelled in the schema; refuses anything else.
@@ -162,6 +246,55 @@ QString pupilField(const QString &field)
 }
 
 } // namespace
+
+PupilRows::PupilRows(QList<Pupil> records) : records_(std::move(records)) {}
+
+PupilRows::PupilRows(std::initializer_list<Pupil> records) : records_(records) {}
+
+PupilRows::PupilRows(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+
+qsizetype PupilRows::size() const { return data_ ? qsizetype(data_->rows.size()) : records_.size(); }
+
+Pupil PupilRows::at(qsizetype i) const
+{
+    if (!data_)
+        return records_.at(i);
+    const Data &d = *data_;
+    Q_ASSERT(i >= 0 && i < size());
+    const Data::Row &row = d.rows[size_t(i)];
+    Pupil p;
+    p.id = row.id;
+    const qint32 *ref = d.refs.data() + size_t(row.index) * d.shared.size();
+    for (size_t s = 0; s < d.shared.size(); ++s) {
+        if (ref[s] < 0)
+            continue;
+        const Data::Shared &sh = d.shared[s];
+        if (sh.date)
+            p.*sh.date = sh.dates[ref[s]];
+        else
+            p.*sh.text = sh.texts[ref[s]];
+    }
+    const char *b = row.bytes;
+    for (const TextField f : d.own) {
+        const size_t n = takeLength(b);
+        if (n == 0)
+            continue;
+        p.*f = QString::fromUtf8(b, qsizetype(n - 1));
+        b += n - 1;
+    }
+    return p;
+}
+
+QList<Pupil> PupilRows::toList() const
+{
+    if (!data_)
+        return records_;
+    QList<Pupil> out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(at(i));
+    return out;
+}
 
 QDate dateFromStored(const QVariant &v)
 {
@@ -310,20 +443,20 @@ QList<ChoiceRow> readChoices(const Connection &c, const QString &table)
     return out;
 }
 
-QList<Pupil> readPupilsSorted(const Connection &c, const QString &condition, const QVariantList &values,
-                              const PupilFields &fields)
+PupilRows readPupilsSorted(const Connection &c, const QString &condition, const QVariantList &values,
+                           const PupilFields &fields)
 {
     const QList<int> positions = fieldPositions(fields);
     Statement rows(c, selectOf(positions) + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition), values);
-    return pupilsByName(rows, positions);
+    return PupilRows(pupilsByName(rows, positions));
 }
 
-QList<Pupil> readPupilsByName(const Connection &c, const PupilFields &fields)
+PupilRows readPupilsByName(const Connection &c, const PupilFields &fields)
 {
     return readPupilsSorted(c, QString(), {}, fields);
 }
 
-QList<Pupil> readPupilsWhere(const Connection &c, const QString &field, const QString &value, const PupilFields &fields)
+PupilRows readPupilsWhere(const Connection &c, const QString &field, const QString &value, const PupilFields &fields)
 {
     return readPupilsSorted(c, QStringLiteral("%1 = ? COLLATE %2").arg(quoted(pupilField(field)), kCollation), {value},
                             fields);
@@ -341,10 +474,10 @@ QList<Pupil> findPupilsByName(const Connection &c, const QString &noms, const QS
                             {noms, prenoms});
 }
 
-QList<Pupil> readPupilsBornIn(const Connection &c, int year)
+PupilRows readPupilsBornIn(const Connection &c, int year, const PupilFields &fields)
 {
     return readPupilsSorted(c, QStringLiteral("substr(\"néle\", 1, 4) = ?"),
-                            {QString::number(year).rightJustified(4, QLatin1Char('0'))});
+                            {QString::number(year).rightJustified(4, QLatin1Char('0'))}, fields);
 }
 
 std::optional<Pupil> readPupil(const Connection &c, int id)

@@ -7,6 +7,9 @@
 
 #include <QSqlRecord>
 #include <QStringList>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 
 namespace tivolan::store {
 
@@ -28,18 +31,65 @@ QList<ChoiceRow> readChoices(const Connection &c, const QString &table);
 // named: every field.
 using PupilFields = QStringList;
 
+// Pupils in a given order, kept compactly: a value that repeats from pupil to
+// pupil (a surname, a class, a town, a date) once for all of them, the others
+// as the database's UTF-8 bytes. A pupil's record is made each time it is
+// asked for, so a list of a whole school never holds a full record per pupil.
+// Read-only; copies share the rows.
+class PupilRows {
+public:
+    struct Data;
+
+    PupilRows() = default;
+    PupilRows(QList<Pupil> records); // records already made, in order
+    PupilRows(std::initializer_list<Pupil> records);
+    explicit PupilRows(std::shared_ptr<const Data> data);
+
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    Pupil at(qsizetype i) const;
+    Pupil operator[](qsizetype i) const { return at(i); }
+    Pupil first() const { return at(0); }
+    Pupil last() const { return at(size() - 1); }
+    QList<Pupil> toList() const;
+    operator QList<Pupil>() const { return toList(); }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Pupil;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = Pupil;
+        const_iterator(const PupilRows *rows, qsizetype i) : rows_(rows), i_(i) {}
+        Pupil operator*() const { return rows_->at(i_); }
+        const_iterator &operator++() { ++i_; return *this; }
+        bool operator==(const const_iterator &o) const { return i_ == o.i_; }
+        bool operator!=(const const_iterator &o) const { return i_ != o.i_; }
+    private:
+        const PupilRows *rows_;
+        qsizetype i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    QList<Pupil> records_;
+    std::shared_ptr<const Data> data_;
+};
+
 // Every pupil in alphabetical order of surname (equal surnames by record number).
-QList<Pupil> readPupilsByName(const Connection &c, const PupilFields &fields = {});
+PupilRows readPupilsByName(const Connection &c, const PupilFields &fields = {});
 
 // Pupils meeting a condition (an SQL expression on the fields of Elèves with
 // its values bound), in alphabetical order of surname.
-QList<Pupil> readPupilsSorted(const Connection &c, const QString &condition, const QVariantList &values = {},
-                              const PupilFields &fields = {});
+PupilRows readPupilsSorted(const Connection &c, const QString &condition, const QVariantList &values = {},
+                           const PupilFields &fields = {});
 
 // Pupils whose field (a field name of Elèves) equals the value under the
 // collation, in alphabetical order of surname.
-QList<Pupil> readPupilsWhere(const Connection &c, const QString &field, const QString &value,
-                             const PupilFields &fields = {});
+PupilRows readPupilsWhere(const Connection &c, const QString &field, const QString &value,
+                          const PupilFields &fields = {});
 
 // Pupils whose field differs from the value, in alphabetical order of surname.
 QList<Pupil> readPupilsWhereNot(const Connection &c, const QString &field, const QString &value);
@@ -49,7 +99,7 @@ QList<Pupil> readPupilsWhereNot(const Connection &c, const QString &field, const
 QList<Pupil> findPupilsByName(const Connection &c, const QString &noms, const QString &prenoms);
 
 // Pupils born in the given year, in alphabetical order of surname.
-QList<Pupil> readPupilsBornIn(const Connection &c, int year);
+PupilRows readPupilsBornIn(const Connection &c, int year, const PupilFields &fields = {});
 
 // One pupil by record number.
 std::optional<Pupil> readPupil(const Connection &c, int id);

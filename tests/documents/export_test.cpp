@@ -533,3 +533,34 @@ TEST_F(ExportTest, SavingIntoAFolderThatTakesNoNewFile)
     ::chmod(QFile::encodeName(documents).constData(), 0755);
 }
 #endif
+
+// The rows behind a list, kept in one block: every field comes back as it
+// went in, empty fields and rows without fields included, and the CSV made
+// from them reads back the same.
+TEST(RowTable, FieldsAndRowsComeBackWhole)
+{
+    const QList<QStringList> cases{
+        {"1", "DUPONT", "Marie-Ève", "", "N° de fiche"},
+        {},
+        {""},
+        {"", ""},
+        {"a;b", "dit \"le grand\"", "deux\r\nlignes", "une\nligne", QString::fromUtf8("Zoë 😀 ÿ")},
+    };
+    RowTable table;
+    for (const QStringList &row : cases)
+        table.append(row);
+    table.startRow();
+    table << 42 << QStringLiteral("Élodie") << -7;
+    const QList<QStringList> expected = cases + QList<QStringList>{{"42", "Élodie", "-7"}};
+    EXPECT_EQ(table.toList(), expected);
+    EXPECT_EQ(table.last(), expected.last());
+    EXPECT_EQ(RowTable(expected), table);
+
+    DocumentRows rows{{"A", "B;C"}, table};
+    QList<QStringList> back = parseCsv(csvBytes(rows));
+    ASSERT_EQ(back.size(), expected.size() + 1);
+    EXPECT_EQ(back[0], (QStringList{"A", "B;C"}));
+    EXPECT_EQ(back[1], expected[0]);
+    EXPECT_EQ(back[2], QStringList{""}) << "a row without fields is an empty line";
+    EXPECT_EQ(back.mid(3), expected.mid(2));
+}

@@ -243,6 +243,43 @@ TEST(Readers, OnlyTheAskedFieldsAreReadAndRepeatedValuesStayPerPupil)
     EXPECT_EQ(whole[1].prenoms, QString::fromUtf8("Théo"));
 }
 
+// Values read for each pupil are kept as bytes until asked for: missing and
+// empty stay apart, long values and many rows come back whole.
+TEST(Readers, EachPupilsOwnValuesComeBackWholeMissingOrEmpty)
+{
+    DbFixture fx;
+    fx.create();
+    const QString accents = QString(79, QChar(0x00E9)); // 158 bytes: a length written on two bytes
+    fx.row(t::Eleves, {{"NOMS", "B"}, {"Adresse", QVariant()}, {"Père", QString("")}});
+    fx.row(t::Eleves, {{"NOMS", "A"}, {"Observations", accents + "1"}, {"Mère", QString::fromUtf8("Zoë 😀")}});
+    fx.row(t::Eleves, {{"NOMS", "C"}, {"Adresse", QString("")}, {"Père", QVariant()}});
+    // Enough pupils for their values to fill more than one block of memory.
+    fx.conn().exec("BEGIN");
+    for (int i = 0; i < 7000; ++i)
+        fx.row(t::Eleves, {{"NOMS", "D"}, {"Observations", QString::number(i) + accents.left(75)}, {"Informations", accents}});
+    fx.conn().exec("COMMIT");
+    const QList<Pupil> read = readPupilsByName(fx.conn());
+    ASSERT_EQ(read.size(), 7003);
+    EXPECT_EQ(read[0].observations, accents + "1");
+    EXPECT_EQ(read[0].mere, QString::fromUtf8("Zoë 😀"));
+    EXPECT_TRUE(read[0].adresse.isNull());
+    EXPECT_TRUE(read[1].adresse.isNull());
+    EXPECT_FALSE(read[1].pere.isNull());
+    EXPECT_TRUE(read[1].pere.isEmpty());
+    EXPECT_FALSE(read[2].adresse.isNull());
+    EXPECT_TRUE(read[2].adresse.isEmpty());
+    EXPECT_TRUE(read[2].pere.isNull());
+    for (int i = 0; i < 7000; ++i) {
+        ASSERT_EQ(read[3 + i].observations, QString::number(i) + accents.left(75)) << i;
+        ASSERT_EQ(read[3 + i].informations, accents) << i;
+    }
+    // Asked again, a pupil is made again the same.
+    const PupilRows rows = readPupilsByName(fx.conn(), {"Adresse"});
+    EXPECT_EQ(rows[2].adresse, rows.at(2).adresse);
+    EXPECT_TRUE(rows[1].adresse.isNull());
+    EXPECT_TRUE(rows[0].mere.isNull()) << "a field not asked for stays empty";
+}
+
 TEST(Dates, WrittenDayMonthYearAsQtWritesThem)
 {
     for (const QDate &d : {QDate(2026, 1, 5), QDate(1999, 12, 31), QDate(1000, 1, 1), QDate(9999, 12, 31),
