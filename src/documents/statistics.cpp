@@ -4,6 +4,7 @@
 #include "store/lookups.h"
 #include "store/readers.h"
 #include "store/schema.h"
+#include "store/statement.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -166,29 +167,77 @@ SurveyReferences readReferences(const store::Connection &conn)
 }
 
 // The one query for the pupils: those with a class, with the five fields
-// the survey needs.
-QList<SurveyPupil> readSurveyPupils(const store::Connection &conn)
+// the survey needs. Each pupil is handed to `take` as it is read; values
+// that repeat from pupil to pupil are decoded once.
+template<typename Take> void forEachSurveyPupil(const store::Connection &conn, Take take)
 {
     const QString sql = QStringLiteral("SELECT Classe, \"Nationalité\", CodePostal, Sexe, \"néle\" FROM %1"
                                        " WHERE Classe IS NOT NULL AND Classe <> ?")
                             .arg(store::quoted(store::t::Eleves));
     // Bound as an empty text, not as a missing one.
-    QSqlQuery q = conn.exec(sql, {QStringLiteral("")});
-    QList<SurveyPupil> out;
-    auto orUnknown = [](const QVariant &v) { return v.isNull() ? store::kUnknown : v.toString(); };
-    while (q.next()) {
-        SurveyPupil p;
-        p.classe = q.value(0).toString();
-        p.nationalite = orUnknown(q.value(1));
-        p.codePostal = orUnknown(q.value(2));
-        p.sexe = textOf(q.value(3));
-        const QDate born = store::dateFromStored(q.value(4));
-        if (born.isValid())
-            p.birthYear = born.year();
-        out.append(p);
+    store::Statement rows(conn, sql, {QStringLiteral("")});
+    const auto decode = [](std::string_view b) { return QString::fromUtf8(b.data(), qsizetype(b.size())); };
+    const auto yearOf = [&decode](std::string_view b) -> std::optional<int> {
+        const QDate born = store::dateFromStored(decode(b));
+        return born.isValid() ? std::optional<int>(born.year()) : std::nullopt;
+    };
+    store::SharedValues<QString> texts[4];
+    store::SharedValues<std::optional<int>> years;
+    SurveyPupil p;
+    while (rows.next()) {
+        const auto text = [&](int column, const QString &missing) {
+            return rows.isNull(column) ? missing : texts[column].get(rows.bytes(column), decode);
+        };
+        p.classe = text(0, QString());
+        p.nationalite = text(1, store::kUnknown);
+        p.codePostal = text(2, store::kUnknown);
+        p.sexe = text(3, QString());
+        p.birthYear = rows.isNull(4) ? std::nullopt : years.get(rows.bytes(4), yearOf);
+        take(p);
     }
-    return out;
 }
+
+// The counts, one pupil at a time.
+class SurveyTally {
+public:
+    explicit SurveyTally(int currentYear) { c_.youngestYear = currentYear - 2; }
+
+    void add(const SurveyPupil &p)
+    {
+        ++c_.total;
+        ++byClass_[p.classe];
+        ++byNation_[p.nationalite];
+        ++byPostalCode_[p.codePostal];
+        const bool boy = p.sexe == QLatin1String("1");
+        const bool girl = p.sexe == QLatin1String("2");
+        if (boy)
+            ++c_.boys;
+        if (girl)
+            ++c_.girls;
+        // A pupil without a date of birth has no row in table 4 but counts
+        // in every other table.
+        if (!(boy || girl) || !p.birthYear)
+            return;
+        const int row = c_.youngestYear - *p.birthYear;
+        if (row < 0 || row >= kSurveyYearCount)
+            return;
+        const int level = static_cast<int>(ClassLevel(p.classe));
+        ++(boy ? c_.boysByYear : c_.girlsByYear)[row][level];
+    }
+
+    SurveyCounts counts(const SurveyReferences &references) const
+    {
+        SurveyCounts c = c_;
+        c.classes = countPerRow(references.classes, byClass_, [](const store::ClassRow &r) { return r.nom; });
+        c.nations = countPerRow(references.nations, byNation_, [](const store::NationRow &r) { return r.nationalite; });
+        c.towns = countPerRow(references.towns, byPostalCode_, [](const store::TownRow &r) { return r.codePostal; });
+        return c;
+    }
+
+private:
+    SurveyCounts c_;
+    QHash<QString, int> byClass_, byNation_, byPostalCode_;
+};
 
 } // namespace
 
@@ -223,34 +272,10 @@ QString SchoolLevelName(SchoolLevel level)
 
 SurveyCounts CountSurvey(const QList<SurveyPupil> &pupils, const SurveyReferences &references, int currentYear)
 {
-    SurveyCounts c;
-    c.youngestYear = currentYear - 2;
-    QHash<QString, int> byClass, byNation, byPostalCode;
-    for (const SurveyPupil &p : pupils) {
-        ++c.total;
-        ++byClass[p.classe];
-        ++byNation[p.nationalite];
-        ++byPostalCode[p.codePostal];
-        const bool boy = p.sexe == QLatin1String("1");
-        const bool girl = p.sexe == QLatin1String("2");
-        if (boy)
-            ++c.boys;
-        if (girl)
-            ++c.girls;
-        // A pupil without a date of birth has no row in table 4 but counts
-        // in every other table.
-        if (!(boy || girl) || !p.birthYear)
-            continue;
-        const int row = c.youngestYear - *p.birthYear;
-        if (row < 0 || row >= kSurveyYearCount)
-            continue;
-        const int level = static_cast<int>(ClassLevel(p.classe));
-        ++(boy ? c.boysByYear : c.girlsByYear)[row][level];
-    }
-    c.classes = countPerRow(references.classes, byClass, [](const store::ClassRow &r) { return r.nom; });
-    c.nations = countPerRow(references.nations, byNation, [](const store::NationRow &r) { return r.nationalite; });
-    c.towns = countPerRow(references.towns, byPostalCode, [](const store::TownRow &r) { return r.codePostal; });
-    return c;
+    SurveyTally tally(currentYear);
+    for (const SurveyPupil &p : pupils)
+        tally.add(p);
+    return tally.counts(references);
 }
 
 QString SurveyPercentage(int n, int total)
@@ -300,11 +325,14 @@ std::optional<QString> buildStatisticalDocument(const store::Connection &conn, c
     const SurveyReferences references = readReferences(conn);
     if (references.classes.isEmpty() || references.nations.isEmpty() || references.towns.isEmpty())
         return std::nullopt;
-    const QList<SurveyPupil> pupils = readSurveyPupils(conn);
-    if (pupils.isEmpty())
+    // The current year is the year of today's date; the pupils are counted
+    // as they are read, never all held.
+    SurveyTally tally(today.year());
+    forEachSurveyPupil(conn, [&tally](const SurveyPupil &p) { tally.add(p); });
+    const SurveyCounts counts = tally.counts(references);
+    if (counts.total == 0)
         return std::nullopt;
-    // The current year is the year of today's date.
-    return ComposeStatisticalTables(references, CountSurvey(pupils, references, today.year()), frame, today);
+    return ComposeStatisticalTables(references, counts, frame, today);
 }
 
 bool BuildStatisticalTables(CommandContext &ctx)
