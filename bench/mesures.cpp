@@ -165,9 +165,11 @@ const QString kAnneeScolaire = QStringLiteral("Année scolaire 2026 - 2027");
 class KeptText : public documents::DocumentSink {
 public:
     void ShowDocument(const QString &t) override { text = t; }
-    void setDocumentRows(const documents::DocumentRows &r) override { rows = r; }
+    void setDocumentRows(const documents::DocumentRows &r) override { rows = [r] { return r; }; }
+    // As the document window does: the rows are made when an export asks.
+    void setDocumentRowsMaker(const documents::RowsMaker &make) override { rows = make; }
     QString text;
-    documents::DocumentRows rows;
+    documents::RowsMaker rows;
 };
 
 class NoProgress : public documents::ProgressSink {

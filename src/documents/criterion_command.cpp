@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <memory>
 
 namespace tivolan::documents {
 
@@ -106,7 +107,7 @@ CriterionEntry readCriterionEntry(const store::Connection &conn, int seliste, co
 
 std::optional<QString> buildCriterionDocument(const store::Connection &conn, const CriterionSelection &selection,
                                               const QString &anneeScolaire, const QDate &today,
-                                              const PupilProgress &progress, DocumentRows *rows)
+                                              const PupilProgress &progress, RowsMaker *rows)
 {
     const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
     // A list by criterion prints what the register with addresses prints.
@@ -114,11 +115,12 @@ std::optional<QString> buildCriterionDocument(const store::Connection &conn, con
         store::readPupilsWhere(conn, pupilFieldOf(selection.seliste), selection.value, kAddressRegisterFields);
     if (pupils.isEmpty())
         return std::nullopt;
-    const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
-    const ReferenceCodes codes(lookups);
+    const auto lookups = std::make_shared<const store::ReferenceLookups>(store::ReferenceLookups::load(conn));
     if (rows)
-        *rows = criterionRows(selection.seliste, pupils, codes);
-    return composeCriterionList(selection, pupils, codes, frame, today, progress);
+        *rows = [seliste = selection.seliste, pupils, lookups] {
+            return criterionRows(seliste, pupils, ReferenceCodes(*lookups));
+        };
+    return composeCriterionList(selection, pupils, ReferenceCodes(*lookups), frame, today, progress);
 }
 
 CriterionResult runCriterionList(CommandContext &ctx, int seliste, const CriterionPick &pick)
@@ -143,7 +145,7 @@ CriterionResult runCriterionList(CommandContext &ctx, int seliste, const Criteri
 
         // A code that designates no entry selects no pupil.
         std::optional<QString> text;
-        DocumentRows rows;
+        RowsMaker rows;
         if (entry.found)
             text = buildCriterionDocument(conn, selection, ctx.anneeScolaire, ctx.clock.today(),
                                           [&ctx](int done, int total) { ctx.progress.setProgress(done * 100.0 / total); },
@@ -154,7 +156,7 @@ CriterionResult runCriterionList(CommandContext &ctx, int seliste, const Criteri
         }
         ctx.progress.hideProgress();
         ctx.sink.ShowDocument(*text);
-        ctx.sink.setDocumentRows(rows);
+        ctx.sink.setDocumentRowsMaker(rows);
         result.shown = true;
     } catch (const store::StoreError &) {
         fail(ctx);

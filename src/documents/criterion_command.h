@@ -38,11 +38,11 @@ CriterionEntry readCriterionEntry(const store::Connection &conn, int seliste, co
 
 // Steps after the confirmation, minus the windows: header pieces, the one
 // query for the pupils, the reference tables read once, the composition.
-// Returns nothing when no pupil matches. `rows`, when given, receives the
-// rows the list was composed from.
+// Returns nothing when no pupil matches. `rows`, when given, receives what
+// makes the rows the list was composed from.
 std::optional<QString> buildCriterionDocument(const store::Connection &conn, const CriterionSelection &selection,
                                               const QString &anneeScolaire, const QDate &today,
-                                              const PupilProgress &progress = {}, DocumentRows *rows = nullptr);
+                                              const PupilProgress &progress = {}, RowsMaker *rows = nullptr);
 
 // The Elèves field compared with the value for a kind.
 QString pupilFieldOf(int seliste);

@@ -163,8 +163,13 @@ void DocumentWindow::copyText()
 
 void DocumentWindow::setDocumentRows(const DocumentRows &rows)
 {
-    rows_ = rows;
-    exportCsv_->setEnabled(!rows_.isEmpty());
+    setDocumentRowsMaker(rows.isEmpty() ? RowsMaker() : RowsMaker([rows] { return rows; }));
+}
+
+void DocumentWindow::setDocumentRowsMaker(const RowsMaker &make)
+{
+    rows_ = make;
+    exportCsv_->setEnabled(bool(rows_));
 }
 
 void DocumentWindow::clearText()
@@ -282,7 +287,8 @@ void DocumentWindow::exportPdf()
 
 void DocumentWindow::exportCsv()
 {
-    if (rows_.isEmpty()) {
+    const DocumentRows rows = rows_ ? rows_() : DocumentRows();
+    if (rows.isEmpty()) {
         dialogs_.inform(kCsvTitle, noRowsText(), Icon::Information);
         return;
     }
@@ -292,7 +298,7 @@ void DocumentWindow::exportCsv()
         dialogs_.inform(kExportFailedTitle, error, Icon::Critical);
         return;
     }
-    if (const FileFailure failure = writeFileSafely(*path, csvBytes(rows_))) {
+    if (const FileFailure failure = writeFileSafely(*path, csvBytes(rows))) {
         dialogs_.inform(kExportFailedTitle, exportFailedText(*path, *failure), Icon::Critical);
         return;
     }

@@ -41,6 +41,7 @@ public:
 
     void ShowDocument(const QString &text) override;
     void setDocumentRows(const DocumentRows &rows) override;
+    void setDocumentRowsMaker(const RowsMaker &make) override;
 
     // The text the menu items act on. As long as the user has not edited the
     // box, it is the text exactly as handed over (its CR and LF untouched);
@@ -70,7 +71,7 @@ private:
     QString folder_;
     Hooks hooks_;
     QString raw_;
-    DocumentRows rows_;
+    RowsMaker rows_; // none: the text has no rows behind it
     QPlainTextEdit *box_ = nullptr;
     QAction *editeur_ = nullptr;
     QAction *regfic_ = nullptr;

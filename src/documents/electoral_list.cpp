@@ -6,6 +6,7 @@
 #include "store/readers.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace tivolan::documents {
 
@@ -206,28 +207,34 @@ QString composeElectoralList(const QList<ElectoralFamily> &families, const Schoo
 
 std::optional<QString> buildElectoralDocument(const store::Connection &conn, const QString &anneeScolaire,
                                               const QDate &today, const ElectoralProgress &progress,
-                                              DocumentRows *rows)
+                                              RowsMaker *rows)
 {
     const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
     const store::PupilRows pupils = store::readPupilsByName(conn, kElectoralFields);
     if (pupils.isEmpty())
         return std::nullopt;
-    const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
-    // Each family is written, and its rows made, as soon as it is complete:
-    // the families of a whole school are never all held at once.
+    const auto lookups = std::make_shared<const store::ReferenceLookups>(store::ReferenceLookups::load(conn));
+    // Each family is written as soon as it is complete: the families of a
+    // whole school are never all held at once. The rows behind the list are
+    // made the same way, when they are asked for.
     QString text = electoralHead(frame);
     text.reserve(text.size() + pupils.size() * 240 + 1024);
-    if (rows)
-        *rows = DocumentRows{electoralHeader(), {}};
     int families = 0;
-    forEachElectoralFamily(pupils, ReferenceCodes(lookups), progress,
-                           [&](const ElectoralFamily &family, qsizetype first) {
-                               appendElectoralFamily(text, family);
-                               ++families;
-                               if (rows)
-                                   appendElectoralRows(rows->rows, family, pupils, first);
-                           });
+    forEachElectoralFamily(pupils, ReferenceCodes(*lookups), progress, [&](const ElectoralFamily &family, qsizetype) {
+        appendElectoralFamily(text, family);
+        ++families;
+    });
     appendElectoralEnd(text, families, frame, today);
+    if (rows)
+        *rows = [pupils, lookups] {
+            DocumentRows out{electoralHeader(), {}};
+            out.rows.reserve(pupils.size());
+            forEachElectoralFamily(pupils, ReferenceCodes(*lookups), {},
+                                   [&](const ElectoralFamily &family, qsizetype first) {
+                                       appendElectoralRows(out.rows, family, pupils, first);
+                                   });
+            return out;
+        };
     return text;
 }
 
@@ -240,7 +247,7 @@ bool runElectoralList(CommandContext &ctx)
         ctx.hideDashboard();
     ctx.progress.showProgress();
     std::optional<QString> text;
-    DocumentRows rows;
+    RowsMaker rows;
     try {
         const store::Connection conn(databasePath(ctx.folder));
         text = buildElectoralDocument(conn, ctx.anneeScolaire, ctx.clock.today(),
@@ -256,7 +263,7 @@ bool runElectoralList(CommandContext &ctx)
     // window never shows a half-built list.
     ctx.progress.hideProgress();
     ctx.sink.ShowDocument(*text);
-    ctx.sink.setDocumentRows(rows);
+    ctx.sink.setDocumentRowsMaker(rows);
     return true;
 }
 

@@ -64,10 +64,10 @@ QString composeElectoralList(const QList<ElectoralFamily> &families, const Schoo
 // Steps after the confirmation, minus the windows: header pieces, the one
 // query for the pupils, the reference tables read once, the families and the
 // composition. Nothing when the pupil table is empty. `rows`, when given,
-// receives the rows the list was composed from.
+// receives what makes the rows the list was composed from.
 std::optional<QString> buildElectoralDocument(const store::Connection &conn, const QString &anneeScolaire,
                                               const QDate &today, const ElectoralProgress &progress = {},
-                                              DocumentRows *rows = nullptr);
+                                              RowsMaker *rows = nullptr);
 
 // The menu item `elections`. True when a document was handed to the document window.
 bool runElectoralList(CommandContext &ctx);

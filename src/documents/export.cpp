@@ -289,19 +289,6 @@ void appendElectoralRows(RowTable &rows, const ElectoralFamily &family, const st
     }
 }
 
-DocumentRows electoralRows(const QList<ElectoralFamily> &families, const store::PupilRows &pupils)
-{
-    DocumentRows out;
-    out.header = electoralHeader();
-    out.rows.reserve(pupils.size());
-    qsizetype first = 0;
-    for (const ElectoralFamily &family : families) {
-        appendElectoralRows(out.rows, family, pupils, first);
-        first += family.children.size();
-    }
-    return out;
-}
-
 DocumentRows nationalityRows(const QList<store::NationRow> &rows)
 {
     DocumentRows out;

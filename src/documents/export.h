@@ -109,9 +109,8 @@ DocumentRows canteenRows(const store::PupilRows &pupils, const PupilCodes &codes
 // The birth-year list.
 DocumentRows birthYearRows(const store::PupilRows &pupils, const PupilCodes &codes);
 // The electoral list: one row per child, with its family's number, parents
-// and address; `pupils` are those the families were built from, in order.
-DocumentRows electoralRows(const QList<ElectoralFamily> &families, const store::PupilRows &pupils);
-// Its header, and the rows of one family whose first child is pupils[first].
+// and address. Its header, and the rows of one family whose first child is
+// pupils[first] (the families are built from the pupils in order).
 QStringList electoralHeader();
 void appendElectoralRows(RowTable &rows, const ElectoralFamily &family, const store::PupilRows &pupils, qsizetype first);
 

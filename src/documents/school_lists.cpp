@@ -11,6 +11,7 @@
 #include "store/schema.h"
 
 #include <QSqlQuery>
+#include <memory>
 
 namespace tivolan::documents {
 
@@ -77,6 +78,13 @@ QString pupilRows(QString head, const store::PupilRows &pupils, const PupilProgr
     return text;
 }
 
+// The reference tables read once, kept as long as the rows behind the
+// document may still be asked for.
+std::shared_ptr<const store::ReferenceLookups> loadLookups(const store::Connection &conn)
+{
+    return std::make_shared<const store::ReferenceLookups>(store::ReferenceLookups::load(conn));
+}
+
 PupilProgress barOf(CommandContext &ctx)
 {
     return [&ctx](int done, int total) { ctx.progress.setProgress(done * 100.0 / total); };
@@ -107,12 +115,13 @@ bool runRegister(CommandContext &ctx, RegisterComposer compose, bool withAddress
         const store::PupilRows pupils =
             store::readPupilsByName(conn, withAddresses ? kAddressRegisterFields : kRegisterFields);
         if (!pupils.isEmpty()) {
-            const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
-            const ReferenceCodes codes(lookups);
-            const QString text = compose(pupils, codes, frame, ctx.clock.today(), barOf(ctx));
+            const auto lookups = loadLookups(conn);
+            const QString text = compose(pupils, ReferenceCodes(*lookups), frame, ctx.clock.today(), barOf(ctx));
             ctx.progress.hideProgress();
             ctx.sink.ShowDocument(text);
-            ctx.sink.setDocumentRows(registerRows(pupils, codes, withAddresses));
+            ctx.sink.setDocumentRowsMaker([pupils, lookups, withAddresses] {
+                return registerRows(pupils, ReferenceCodes(*lookups), withAddresses);
+            });
             return true;
         }
     } catch (const std::runtime_error &) {
@@ -255,15 +264,17 @@ bool runCanteenList(CommandContext &ctx, int seliste)
         const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
         const store::PupilRows pupils = readCanteenPupils(conn, notEating);
         if (!pupils.isEmpty()) {
-            const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
-            const ReferenceCodes codes(lookups);
+            const auto lookups = loadLookups(conn);
+            const bool callList = seliste == kind::Appel;
             const QString text =
-                composeCanteenList(pupils, codes, frame, ctx.clock.today(), seliste == kind::Appel, barOf(ctx));
+                composeCanteenList(pupils, ReferenceCodes(*lookups), frame, ctx.clock.today(), callList, barOf(ctx));
             ctx.progress.hideProgress();
             if (ctx.hideDashboard)
                 ctx.hideDashboard();
             ctx.sink.ShowDocument(text);
-            ctx.sink.setDocumentRows(canteenRows(pupils, codes, seliste == kind::Appel));
+            ctx.sink.setDocumentRowsMaker([pupils, lookups, callList] {
+                return canteenRows(pupils, ReferenceCodes(*lookups), callList);
+            });
             return true;
         }
     } catch (const std::runtime_error &) {
@@ -291,12 +302,13 @@ bool runBirthYearList(CommandContext &ctx)
             pupils = store::readPupilsBornIn(conn, year->toInt(), kRegisterFields);
         if (!pupils.isEmpty()) {
             const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
-            const store::ReferenceLookups lookups = store::ReferenceLookups::load(conn);
-            const ReferenceCodes codes(lookups);
-            const QString text = composeBirthYearList(*year, pupils, codes, frame, ctx.clock.today(), barOf(ctx));
+            const auto lookups = loadLookups(conn);
+            const QString text =
+                composeBirthYearList(*year, pupils, ReferenceCodes(*lookups), frame, ctx.clock.today(), barOf(ctx));
             ctx.progress.hideProgress();
             ctx.sink.ShowDocument(text);
-            ctx.sink.setDocumentRows(birthYearRows(pupils, codes));
+            ctx.sink.setDocumentRowsMaker(
+                [pupils, lookups] { return birthYearRows(pupils, ReferenceCodes(*lookups)); });
             return true;
         }
     } catch (const std::runtime_error &) {

@@ -11,6 +11,9 @@
 
 namespace tivolan::documents {
 
+// Makes the rows behind a document from what it was composed from.
+using RowsMaker = std::function<DocumentRows()>;
+
 class DocumentSink {
 public:
     virtual ~DocumentSink() = default;
@@ -19,6 +22,10 @@ public:
     // The rows the document just handed over was composed from, for the
     // spreadsheet export. A hand-over without them has none.
     virtual void setDocumentRows(const DocumentRows &rows) { Q_UNUSED(rows); }
+    // The same rows, to be made only if the user asks for them: a list of a
+    // whole school is shown without making them first. Made at once unless
+    // the sink keeps the maker.
+    virtual void setDocumentRowsMaker(const RowsMaker &make) { setDocumentRows(make()); }
 };
 
 class ProgressSink {

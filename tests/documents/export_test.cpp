@@ -534,6 +534,21 @@ TEST_F(ExportTest, SavingIntoAFolderThatTakesNoNewFile)
 }
 #endif
 
+// The rows behind a list are made when the export asks for them, from what
+// the document was composed from: a change made since does not reach them.
+TEST_F(ExportTest, CsvHoldsTheRowsOfTheListShownEvenAfterAChange)
+{
+    const int id = db.addPupil("DUPONT", "Marie", "2", QDate(2016, 5, 7), "CM1 A", "FRANCAISE", "69100");
+    classList();
+    {
+        const store::Connection other(db.dbPath());
+        other.exec(QStringLiteral("UPDATE \"Elèves\" SET NOMS = 'DURAND', Classe = 'CP' WHERE ID = ?"), {id});
+    }
+    const QList<QStringList> rows = parseCsv(readFile(exported("exportcsv")));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1], (QStringList{"1", "DUPONT", "Marie", "07/05/2016", "FRA", "CM1A", "VILLEURB", QString::number(id)}));
+}
+
 // The rows behind a list, kept in one block: every field comes back as it
 // went in, empty fields and rows without fields included, and the CSV made
 // from them reads back the same.
