@@ -26,6 +26,7 @@
 #include "store/connection.h"
 #include "store/schema.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -351,7 +352,7 @@ QList<DocumentOp> documentOps(const QString &dbPath, int pupils)
 }
 
 // One run of a document command; the text it handed over in `text`.
-Run runDocument(const DocumentOp &op, const QString &folder, QString *text = nullptr)
+Run runDocument(const DocumentOp &op, const QString &folder, QString *text = nullptr, documents::RowsMaker *rows = nullptr)
 {
     BenchDialogs dialogs;
     const FixedClock clock(kToday);
@@ -374,6 +375,8 @@ Run runDocument(const DocumentOp &op, const QString &folder, QString *text = nul
     run.error = error;
     if (text)
         *text = sink.text;
+    if (rows)
+        *rows = sink.rows;
     return run;
 }
 
@@ -637,6 +640,26 @@ public:
                                  [&] { return documentWindow(text, folder); }, [&] { return bareTextBox(text); }));
         }
 
+        // The spreadsheet export of the register with addresses, as the
+        // document window's menu item does it (rows made, CSV written to
+        // DOCUMENTS, the folder not opened), against the shell writing the
+        // same columns as CSV.
+        if (wanted(QStringLiteral("export tableur"))) {
+            documents::RowsMaker rows;
+            const Run made = runDocument(ops[1], folder, nullptr, &rows);
+            if (!made.error.isEmpty() || !rows)
+                report({QStringLiteral("export tableur"), pupils, {}, {}, {}, {}, -1, -1,
+                        made.error.isEmpty() ? QStringLiteral("pas de lignes") : made.error});
+            else
+                report(alternate(QStringLiteral("export tableur (registre avec adresses)"), pupils,
+                                 [&] { return exportCsv(rows, folder); },
+                                 [&] {
+                                     return shellCsv(db,
+                                                     kStandardColumns + QStringLiteral(", Adresse") + kFrom + kOrder,
+                                                     QDir(work_).filePath(QStringLiteral("pair.csv")));
+                                 }));
+        }
+
         if (wanted(QStringLiteral("compactage")))
             report(alternate(QStringLiteral("compactage"), pupils, [&] { return compaction(school); },
                              [&] { return bareCompaction(school); }));
@@ -711,6 +734,33 @@ private:
         if (shell_.isEmpty())
             return {0, 0, QStringLiteral("le programme sqlite3 est introuvable")};
         return runChild(shell_, {QStringLiteral("-batch"), QStringLiteral("-list"), db, sql}, out);
+    }
+
+    Run shellCsv(const QString &db, const QString &sql, const QString &out)
+    {
+        if (shell_.isEmpty())
+            return {0, 0, QStringLiteral("le programme sqlite3 est introuvable")};
+        return runChild(shell_, {QStringLiteral("-batch"), QStringLiteral("-csv"), QStringLiteral("-header"), db, sql}, out);
+    }
+
+    Run exportCsv(const documents::RowsMaker &rows, const QString &folder)
+    {
+        BenchDialogs dialogs;
+        dialogs.answers.push_back(Answer::No); // do not open the folder
+        dialogs.expectedInforms << BenchDialogs::key(documents::kCsvTitle, Icon::Information);
+        documents::DocumentWindow window(dialogs, folder, {});
+        window.setDocumentRowsMaker(rows);
+        auto *item = window.findChild<QAction *>(QStringLiteral("exportcsv"));
+        if (!item)
+            return {0, 0, QStringLiteral("pas d'action exportcsv")};
+        const Stopwatch watch;
+        item->trigger();
+        Run run = watch.stop(dialogs.failure());
+        const QString written = QDir(folder).filePath(QStringLiteral("DOCUMENTS/Liste 1.csv"));
+        if (run.error.isEmpty() && !QFileInfo(written).isFile())
+            run.error = QStringLiteral("fichier CSV absent");
+        QDir(QDir(folder).filePath(QStringLiteral("DOCUMENTS"))).removeRecursively();
+        return run;
     }
 
     // The document once more in a child process, for its peak of memory.
