@@ -130,14 +130,21 @@ int copyTableAsIs(const store::Connection &from, const store::Connection &to, co
     Ranks ranks;
     QString order = key;
     if (!copy.orderedBy.isEmpty()) {
+        // Each distinct text once, by its bytes as the engine hands them to
+        // the function; then its rank in place of its position.
         QList<QString> texts;
-        QSqlQuery q = from.exec(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL")
-                                    .arg(store::quoted(copy.orderedBy), store::quoted(def.name)));
-        while (q.next())
-            texts << q.value(0).toString();
+        store::Statement values(from, QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL")
+                                          .arg(store::quoted(copy.orderedBy), store::quoted(def.name)));
+        while (values.next()) {
+            const std::string_view bytes = values.bytes(0);
+            if (ranks.find(bytes) == ranks.end()) {
+                ranks.emplace(std::string(bytes), int(texts.size()));
+                texts << QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+            }
+        }
         const QHash<QString, int> byText = store::frenchRanks(texts);
-        for (auto it = byText.cbegin(); it != byText.cend(); ++it)
-            ranks.emplace(it.key().toStdString(), it.value());
+        for (auto &[bytes, rank] : ranks)
+            rank = byText.value(texts[rank]);
         if (sqlite3_create_function_v2(store::nativeHandle(to.db()), "rang_francais", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                        &ranks, &rankOf, nullptr, nullptr, nullptr)
             != SQLITE_OK)
@@ -276,6 +283,11 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
         store::Connection::create(work);
         created = true;
         store::Connection target(work);
+        // The work file replaces nothing until it is whole, checked and on the
+        // disk (below); a run stopped halfway leaves it aside. While it is
+        // filled, the engine need not make each step durable on its own.
+        target.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        target.exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
         QList<int> expected;
         // Tables copied unchanged are copied by the engine from the former file.
         const bool asIs = !how.pupilRow && !how.removedRow;
