@@ -184,19 +184,26 @@ void Accueil::buildWidgets()
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(place);
         l->setFont(makeFont("Courier New", 9.75));
-        // Grey, the whole list, through its palette; the scroll bars keep the
-        // application's own colours. This is how the style sheet
+        // Grey, the whole list, through its palette, with the frame's shades
+        // taken from that grey; the scroll bars keep the application's own
+        // colours. This is how the style sheet
         // "QListWidget { background-color: #C0C0C0; }" draws a list, at a
         // fraction of its cost when the dashboard opens.
+        const QColor grey(0xC0, 0xC0, 0xC0);
         QPalette pal = l->palette();
         for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            pal.setColor(role, QColor(0xC0, 0xC0, 0xC0));
+            pal.setColor(role, grey);
+        pal.setColor(QPalette::Light, grey.lighter(115));
+        pal.setColor(QPalette::Midlight, grey.lighter(107));
+        pal.setColor(QPalette::Dark, grey.darker(150));
+        pal.setColor(QPalette::Shadow, grey.darker(300));
         l->setPalette(pal);
         l->setAutoFillBackground(true);
-        QPalette plain = QApplication::palette();
-        plain.setResolveMask(~QPalette::ResolveMask(0)); // every colour its own, none from the list
-        l->verticalScrollBar()->setPalette(plain);
-        l->horizontalScrollBar()->setPalette(plain);
+        for (QScrollBar *bar : {l->verticalScrollBar(), l->horizontalScrollBar()}) {
+            QPalette plain = QApplication::palette(bar);
+            plain.setResolveMask(~QPalette::ResolveMask(0)); // every colour its own, none from the list
+            bar->setPalette(plain);
+        }
         l->setUniformItemSizes(true);
         return l;
     };
