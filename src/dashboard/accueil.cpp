@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace tivolan::dashboard {
@@ -51,18 +52,33 @@ QFont makeFont(const char *family, double points, bool bold = true)
     return f;
 }
 
-void colour(QWidget *w, const char *text, const char *background)
+// The style sheet a coloured label hands on to its tooltip.
+const char *const kTipSheet = "tivolanTipSheet";
+
+// A label's colours, given through its palette: drawn as a style sheet of
+// the same colours draws them, without the cost of a style sheet per label
+// when the dashboard opens. The tooltip of a text too long for its label is
+// drawn in the label's colours, as the style sheet makes it: the label takes
+// that style sheet when its first tooltip is asked for (see eventFilter).
+void colour(QLabel *w, const char *text, const char *background, QObject *tips)
 {
     QString css;
-    if (text)
+    QPalette pal = w->palette();
+    if (text) {
         css += QStringLiteral("color: #%1;").arg(QLatin1String(text));
-    if (background)
+        const QColor c = QColor(QRgb(QByteArray(text).toUInt(nullptr, 16)));
+        pal.setColor(QPalette::WindowText, c);
+        pal.setColor(QPalette::Text, c);
+    }
+    if (background) {
         css += QStringLiteral("background-color: #%1;").arg(QLatin1String(background));
-    w->setStyleSheet(css);
+        pal.setColor(QPalette::Window, QColor(QRgb(QByteArray(background).toUInt(nullptr, 16))));
+        w->setAutoFillBackground(true);
+    }
+    w->setPalette(pal);
+    w->setProperty(kTipSheet, css);
+    w->installEventFilter(tips);
 }
-
-// What a list line keeps beside its text, for the keyboard and the search field.
-constexpr int kNameRole = Qt::UserRole + 1;      // folded name typed letters find
 
 const char *const kButtonNames[4] = {"Bouton1", "Bouton2", "Bouton3", "Bouton4"};
 const char *const kButtonNormal[4] = {"Classes", "Nations", "Cantine", "Villes"};
@@ -137,13 +153,13 @@ void Accueil::buildWidgets()
     };
     identification_ = label("identification_ecole", twipsRect(120, 120, 5415, 1575), makeFont("Courier New", 12.75),
                             Qt::AlignLeft | Qt::AlignTop);
-    colour(identification_, "80FF80", "000040");
+    colour(identification_, "80FF80", "000040", this);
     mail_ = label("mailecole", twipsRect(120, 1680, 5415, 375), makeFont("Times New Roman", 14.25));
-    colour(mail_, "C000C0", "000040");
+    colour(mail_, "C000C0", "000040", this);
     calendar_ = label("calendar", twipsRect(360, 2160, 4695, 495), makeFont("Times New Roman", 18), Qt::AlignCenter);
-    colour(calendar_, "FFFF00", "000000");
+    colour(calendar_, "FFFF00", "000000", this);
     clock_ = label("clock", twipsRect(840, 2760, 3255, 615), makeFont("Times New Roman", 24), Qt::AlignCenter);
-    colour(clock_, "80FFFF", "000040");
+    colour(clock_, "80FFFF", "000040", this);
 
     const int lefts[4] = {240, 1680, 3120, 4560};
     const char *const buttonColours[4] = {"00FF00", nullptr, "FF0000", "C00000"};
@@ -168,7 +184,26 @@ void Accueil::buildWidgets()
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(place);
         l->setFont(makeFont("Courier New", 9.75));
-        l->setStyleSheet(QStringLiteral("QListWidget { background-color: #C0C0C0; }"));
+        // Grey, the whole list, through its palette, with the frame's shades
+        // taken from that grey; the scroll bars keep the application's own
+        // colours. This is how the style sheet
+        // "QListWidget { background-color: #C0C0C0; }" draws a list, at a
+        // fraction of its cost when the dashboard opens.
+        const QColor grey(0xC0, 0xC0, 0xC0);
+        QPalette pal = l->palette();
+        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            pal.setColor(role, grey);
+        pal.setColor(QPalette::Light, grey.lighter(115));
+        pal.setColor(QPalette::Midlight, grey.lighter(107));
+        pal.setColor(QPalette::Dark, grey.darker(150));
+        pal.setColor(QPalette::Shadow, grey.darker(300));
+        l->setPalette(pal);
+        l->setAutoFillBackground(true);
+        for (QScrollBar *bar : {l->verticalScrollBar(), l->horizontalScrollBar()}) {
+            QPalette plain = QApplication::palette(bar);
+            plain.setResolveMask(~QPalette::ResolveMask(0)); // every colour its own, none from the list
+            bar->setPalette(plain);
+        }
         l->setUniformItemSizes(true);
         return l;
     };
@@ -205,7 +240,7 @@ void Accueil::buildWidgets()
     sel2_ = label("sel2", twipsRect(6375, 0, 6120, 390), makeFont("Times New Roman", 18), Qt::AlignCenter);
     etat1_ = label("etat1", twipsRect(120, 7320, 3255, 375), makeFont("Times New Roman", 15.75), Qt::AlignCenter);
     nombase_ = label("nombase", twipsRect(3480, 7320, 5655, 375), makeFont("Times New Roman", 12), Qt::AlignCenter);
-    colour(nombase_, "FF00FF", "000000");
+    colour(nombase_, "FF00FF", "000000", this);
     etat2_ = label("etat2", twipsRect(9240, 7320, 3255, 375), makeFont("Times New Roman", 15.75), Qt::AlignCenter);
     resetToInitial();
 }
@@ -222,6 +257,8 @@ void Accueil::resetToInitial()
     setFittedText(sel2_, QStringLiteral(" Sélection = Fiche individuelle"));
     options_[0]->setChecked(true);
     zl1_->clear();
+    criteriaLines_.clear();
+    criteriaFolded_.clear();
     zl2_->clear();
     pupilLines_.clear();
     pupilFolded_.clear();
@@ -695,13 +732,31 @@ std::optional<int> Accueil::fillCriteria(int which, const store::Connection *ope
 
 void Accueil::setCriteriaLines(const QList<ListLine> &lines)
 {
+    // As for the pupils: the lines go in at once and take their record
+    // numbers quietly; the names are folded when typed letters first need them.
+    QStringList texts;
+    texts.reserve(lines.size());
+    for (const auto &l : lines)
+        texts.append(l.text);
     zl1_->clear();
-    for (const auto &l : lines) {
-        auto *it = new QListWidgetItem(l.text, zl1_);
-        if (l.rowId)
-            it->setData(Qt::UserRole, *l.rowId);
-        it->setData(kNameRole, searchFold(l.name));
+    criteriaLines_ = lines;
+    criteriaFolded_.clear();
+    zl1_->addItems(texts);
+    const QSignalBlocker quiet(zl1_->model());
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].rowId)
+            zl1_->item(i)->setData(Qt::UserRole, *lines[i].rowId);
+}
+
+const QString &Accueil::foldedCriterionName(int i)
+{
+    if (criteriaFolded_.isEmpty()) {
+        criteriaFolded_.reserve(criteriaLines_.size());
+        for (const ListLine &l : criteriaLines_)
+            criteriaFolded_.append(searchFold(l.name));
     }
+    static const QString none;
+    return i < criteriaFolded_.size() ? criteriaFolded_[i] : none;
 }
 
 void Accueil::fillPupils(const store::Connection *open)
@@ -808,6 +863,14 @@ void Accueil::criterionDoubleClicked()
 
 bool Accueil::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        // A coloured label about to show its tooltip takes its style sheet
+        // first: the tooltip then shows in the label's colours.
+        auto *w = qobject_cast<QWidget *>(watched);
+        const QVariant sheet = w ? w->property(kTipSheet) : QVariant();
+        if (sheet.isValid() && w->styleSheet().isEmpty())
+            w->setStyleSheet(sheet.toString());
+    }
     if ((watched == zl1_ || watched == zl2_) && event->type() == QEvent::KeyPress) {
         auto *list = static_cast<QListWidget *>(watched);
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -843,7 +906,7 @@ bool Accueil::typeAhead(QListWidget *list, const QString &text)
         QListWidgetItem *it = list->item(i);
         if (it->isHidden())
             continue;
-        const QString name = list == zl2_ ? foldedPupilName(i) : it->data(kNameRole).toString();
+        const QString name = list == zl2_ ? foldedPupilName(i) : foldedCriterionName(i);
         if (name.startsWith(wanted)) {
             list->setCurrentItem(it);
             list->scrollToItem(it);

@@ -125,6 +125,8 @@ private:
     static constexpr int kDrawnBeforeListing = 5000; // pupils
     // The folded surname of the pupil on line i of zl2, folded when first asked.
     const QString &foldedPupilName(int i);
+    // The same for the criterion on line i of zl1.
+    const QString &foldedCriterionName(int i);
     void filterPupils(const QString &typed);
 
     DashboardServices services_;
@@ -142,6 +144,9 @@ private:
     QPushButton *buttons_[4] = {};
     QRadioButton *options_[4] = {};
     QListWidget *zl1_ = nullptr, *zl2_ = nullptr;
+    // What each line of zl1 shows, and its folded name once typed letters need it.
+    QList<ListLine> criteriaLines_;
+    QList<QString> criteriaFolded_;
     // What each line of zl2 shows, line for line (the list is never reordered).
     QList<ListLine> pupilLines_;
     QList<QString> pupilFolded_; // filled when typed letters first need it

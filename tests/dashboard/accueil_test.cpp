@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace tivolan;
@@ -112,6 +115,53 @@ TEST_F(DashboardTest, FirstRunNoPutsTheExampleDatabaseInServiceAndReloads)
     EXPECT_EQ(dialogs.shown.size(), 2) << "no report after the reload";
 }
 
+TEST_F(DashboardTest, LabelsTheirTooltipsAndListsAreDrawnInTheirOwnColours)
+{
+    smallSchool();
+    auto w = open();
+    w->show();
+    const auto holds = [](const QImage &image, QRgb colour) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == colour)
+                    return true;
+        return false;
+    };
+    struct Case { const char *name; QRgb text, background; };
+    const Case cases[] = {{"identification_ecole", 0x80FF80, 0x000040},
+                          {"mailecole", 0xC000C0, 0x000040},
+                          {"calendar", 0xFFFF00, 0x000000},
+                          {"clock", 0x80FFFF, 0x000040},
+                          {"nombase", 0xFF00FF, 0x000000}};
+    for (const Case &c : cases) {
+        auto *l = w->findChild<QLabel *>(c.name);
+        ASSERT_TRUE(l) << c.name;
+        const QImage drawn = l->grab().toImage();
+        EXPECT_EQ(drawn.pixel(1, 1) & 0xFFFFFF, c.background) << c.name;
+        EXPECT_TRUE(holds(drawn, c.text)) << c.name;
+        // The whole text of a caption too long for its place, in a tooltip of the same colours.
+        l->setToolTip(QStringLiteral("Une légende trop longue pour sa place"));
+        QHelpEvent asked(QEvent::ToolTip, QPoint(2, 2), l->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(l, &asked);
+        QWidget *tip = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->objectName() == QLatin1String("qtooltip_label") && t->isVisible())
+                tip = t;
+        ASSERT_TRUE(tip) << c.name;
+        const QImage shown = tip->grab().toImage();
+        EXPECT_EQ(shown.pixel(2, shown.height() / 2) & 0xFFFFFF, c.background) << c.name;
+        EXPECT_TRUE(holds(shown, c.text)) << c.name;
+        QToolTip::hideText();
+        // The label itself looks as it did.
+        EXPECT_EQ(l->grab().toImage().convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32))
+            << c.name;
+    }
+    for (const char *name : {"zl1", "zl2"}) {
+        const QImage list = w->findChild<QListWidget *>(name)->viewport()->grab().toImage();
+        EXPECT_EQ(list.pixel(list.width() - 2, list.height() - 2) & 0xFFFFFF, 0xC0C0C0u) << name;
+    }
+}
+
 TEST_F(DashboardTest, EveryCaptionFitsItsPlaceInTheFontItIsDrawnIn)
 {
     // A long school name and address, a program folder under a long user name.
@@ -174,6 +224,8 @@ protected:
         fx.addSchool();
         fx.addClass("A", "COURS PREPARATOIRE", "CP");
         fx.addClass("B", "CE1 - Mme Roux", "CE1");
+        fx.addNation("1", "FRANCAISE", "FR");
+        fx.addNation("2", "MAROCAINE", "MA");
         fx.addPupil("MARTIN", "Léa", "2", QDate(2020, 4, 2), "COURS PREPARATOIRE");
         fx.addPupil("BERNARD", "Hugo", "1", QDate(2019, 1, 30), "CE1 - Mme Roux");
         fx.addPupil("MARTINEZ", "Paul", "1", QDate(2018, 3, 1), "CE1 - Mme Roux");
@@ -222,6 +274,10 @@ TEST_F(DashboardKeyboardTest, TypedLettersFindTheFirstNameThatStartsWithThem)
         EXPECT_EQ(current(list), QString::fromUtf8(c.line)) << c.typed;
         QTest::qWait(250); // a pause: the next letters make a new name
     }
+    // Another criteria list: its own names are found, not those of the classes.
+    w->chooseButton(2);
+    QTest::keyClicks(zl1, "ma");
+    EXPECT_TRUE(current(zl1).contains("MAROCAINE")) << current(zl1).toStdString();
     QApplication::setKeyboardInputInterval(interval);
 }
 
