@@ -17,19 +17,29 @@ inline QString PlainNumber(qint64 n)
 // A date written dd/MM/yyyy, as QDate::toString writes it with that format
 // but without going through the locale's machinery (lists write one per
 // pupil); empty for an invalid date.
-inline QString dayMonthYear(const QDate &d)
+// The date as dd/MM/yyyy appended to a text; nothing for an invalid date.
+inline void appendDayMonthYear(QString &out, const QDate &d)
 {
     if (!d.isValid())
-        return {};
+        return;
     const int year = d.year();
-    if (year < 1000 || year > 9999)
-        return d.toString(QStringLiteral("dd/MM/yyyy"));
+    if (year < 1000 || year > 9999) {
+        out += d.toString(QStringLiteral("dd/MM/yyyy"));
+        return;
+    }
     const int day = d.day(), month = d.month();
     const char16_t text[10] = {char16_t(u'0' + day / 10),         char16_t(u'0' + day % 10),        u'/',
                                char16_t(u'0' + month / 10),       char16_t(u'0' + month % 10),      u'/',
                                char16_t(u'0' + year / 1000),      char16_t(u'0' + year / 100 % 10),
                                char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10)};
-    return QString(reinterpret_cast<const QChar *>(text), 10);
+    out.append(reinterpret_cast<const QChar *>(text), 10);
+}
+
+inline QString dayMonthYear(const QDate &d)
+{
+    QString s;
+    appendDayMonthYear(s, d);
+    return s;
 }
 
 // n blanks; none when n is not positive (a filling never goes negative).

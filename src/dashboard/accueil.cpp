@@ -601,10 +601,11 @@ void Accueil::closeForEditing()
 
 void Accueil::pupilDoubleClicked()
 {
-    QListWidgetItem *it = zl2_->currentItem();
-    if (!it || !services_.pupilAction || !it->data(Qt::UserRole).isValid())
+    // The lines are in the order of the pupils read with them, never moved.
+    const int row = zl2_->currentRow();
+    if (row < 0 || row >= pupilLines_.size() || !services_.pupilAction || !pupilLines_[row].rowId)
         return;
-    services_.pupilAction(choix_, it->data(Qt::UserRole).toInt(), it->text());
+    services_.pupilAction(choix_, *pupilLines_[row].rowId, zl2_->item(row)->text());
 }
 
 void Accueil::comeBack()
@@ -768,9 +769,9 @@ void Accueil::fillPupils(const store::Connection *open)
         const store::Connection &conn = open ? *open : *own;
         const auto lines = listeleves(store::readPupilsByName(
             conn, {QStringLiteral("NOMS"), QStringLiteral("Prénoms"), QStringLiteral("néle")}));
-        // The lines go in at once and take their data before the view hears of
-        // them: one item at a time, each insertion and change would make the
-        // shown list lay itself out again.
+        // The lines go in at once: one item at a time, each insertion would
+        // make the shown list lay itself out again. Each line's record number
+        // stays beside it in pupilLines_, in the same order.
         QStringList texts;
         texts.reserve(lines.size());
         for (const auto &l : lines)
@@ -780,11 +781,6 @@ void Accueil::fillPupils(const store::Connection *open)
         pupilFolded_.clear();
         pupilWords_.clear();
         zl2_->addItems(texts);
-        {
-            const QSignalBlocker quiet(zl2_->model());
-            for (int i = 0; i < lines.size(); ++i)
-                zl2_->item(i)->setData(Qt::UserRole, *lines[i].rowId);
-        }
         pupilLines_ = lines;
         filterPupils(search_->text());
     } catch (const store::StoreError &e) {

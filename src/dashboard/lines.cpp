@@ -79,7 +79,13 @@ QString pupilLine(int n, const store::Pupil &p, int numberWidth)
 {
     QString s;
     s.reserve(numberWidth + 2 + 32 + 10);
-    s += QString::number(n);
+    // The number's digits, then blanks up to its width.
+    char16_t digits[12];
+    int count = 0;
+    for (unsigned v = unsigned(std::max(n, 0)); count == 0 || v > 0; v /= 10)
+        digits[count++] = char16_t(u'0' + v % 10);
+    std::reverse(digits, digits + count);
+    s.append(reinterpret_cast<const QChar *>(digits), count);
     if (s.size() < numberWidth)
         s.resize(numberWidth, QLatin1Char(' '));
     s += QLatin1String("- ");
@@ -89,8 +95,7 @@ QString pupilLine(int n, const store::Pupil &p, int numberWidth)
     };
     column(p.noms);
     column(p.prenoms);
-    if (p.nele.isValid())
-        s += dayMonthYear(p.nele);
+    appendDayMonthYear(s, p.nele);
     return s;
 }
 

@@ -100,7 +100,7 @@ void appendBirthDate(QString &out, const QDate &date)
     if (!date.isValid())
         out.append(QLatin1String("????????  "));
     else
-        out.append(dayMonthYear(date));
+        appendDayMonthYear(out, date);
 }
 
 QString BirthDateColumn(const QDate &date)

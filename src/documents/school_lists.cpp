@@ -42,7 +42,7 @@ void appendRegisterRow(QString &text, int n, const store::Pupil &p, const PupilC
     appendColumn(text, p.noms, 14, 15);
     appendColumn(text, p.prenoms, 14, 16);
     if (p.nele.isValid())
-        text += dayMonthYear(p.nele);
+        appendDayMonthYear(text, p.nele);
     else
         text += QLatin1String("????????");
     appendStandardCodes(text, codes.sigleNation(p.nationalite), codes.sigleClasse(p.classe), town.sigleville);

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
+#include <algorithm>
 
 namespace tivolan::store {
 
@@ -53,29 +54,65 @@ enum class Probe { Ours, Foreign, Busy };
 // Ours when every table of the schema is there with its fields in order; the
 // register of removed pupils may be missing (files made before it existed),
 // and when it is there its fields are checked the same way.
+// Equal texts when ASCII letters are compared without their case, as the
+// engine compares table names.
+bool sameAsciiCaseless(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+
 Probe probeSchema(QSqlDatabase &db)
 {
-    QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
-                        .arg(archiveTable().name)))
-        return isBusy(probe.lastError()) ? Probe::Busy : Probe::Foreign;
+    // The fields of the program's tables, in order, in one query; table
+    // names compare as the engine compares them (ASCII letters in any case).
     QList<TableDef> tables = schema();
-    if (probe.next() && probe.value(0).toInt() > 0)
-        tables << archiveTable();
-    for (const auto &table : tables) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name))))
-            return isBusy(q.lastError()) ? Probe::Busy : Probe::Foreign;
-        int i = 0;
-        while (q.next()) {
-            if (i >= table.fields.size())
-                return Probe::Foreign;
-            if (q.value(1).toString() != table.fields[i].name)
-                return Probe::Foreign;
-            ++i;
-        }
-        if (i != table.fields.size())
+    tables << archiveTable();
+    QStringList marks;
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery q(db);
+    const bool prepared = q.prepare(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS p"
+                             " WHERE m.type = 'table' AND m.name COLLATE NOCASE IN (%1) ORDER BY m.name, p.cid")
+                  .arg(marks.join(QStringLiteral(", "))));
+    if (!prepared) // the schema could not even be read: locked, or not a database
+        return isBusy(q.lastError()) ? Probe::Busy : Probe::Foreign;
+    for (const TableDef &table : tables)
+        q.addBindValue(table.name);
+    if (!q.exec())
+        return isBusy(q.lastError()) ? Probe::Busy : Probe::Foreign;
+    QList<std::pair<QString, QStringList>> found; // each table read, its fields in order
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        if (found.isEmpty() || found.last().first != table)
+            found.append({table, {}});
+        found.last().second << q.value(1).toString();
+    }
+    if (q.lastError().isValid())
+        return isBusy(q.lastError()) ? Probe::Busy : Probe::Foreign;
+    const auto fieldsOf = [&found](const QString &table) -> const QStringList * {
+        for (const auto &[name, fields] : found)
+            if (name.compare(table, Qt::CaseSensitive) == 0 || sameAsciiCaseless(name, table))
+                return &fields;
+        return nullptr;
+    };
+    // The register of removed pupils is checked only where it is.
+    const bool withArchive = std::any_of(found.cbegin(), found.cend(),
+                                         [](const auto &t) { return t.first == archiveTable().name; });
+    if (!withArchive)
+        tables.removeLast();
+    for (const TableDef &table : tables) {
+        const QStringList *fields = fieldsOf(table.name);
+        if (!fields || fields->size() != table.fields.size())
             return Probe::Foreign;
+        for (qsizetype i = 0; i < fields->size(); ++i)
+            if ((*fields)[i] != table.fields[i].name)
+                return Probe::Foreign;
     }
     return Probe::Ours;
 }

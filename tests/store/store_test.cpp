@@ -280,6 +280,20 @@ TEST(Readers, EachPupilsOwnValuesComeBackWholeMissingOrEmpty)
     EXPECT_TRUE(rows[0].mere.isNull()) << "a field not asked for stays empty";
 }
 
+// A stored date is read as Qt reads ISO dates, whatever the file holds.
+TEST(Dates, StoredDatesAreReadAsQtReadsThem)
+{
+    DbFixture fx;
+    fx.create();
+    const QStringList stored{"2018-03-04", "2018-03-04T10:20:30", "2019-02-29", "2020-02-29", "2019-13-01",
+                             "2019-00-10", "0000-01-01", "9999-12-31", "2018-3-4",  "04/03/2018",
+                             "abcd-ef-gh", "2018-03-0",  "",           "2018/03/04", "+018-03-04"};
+    for (const QString &text : stored)
+        fx.row(t::Eleves, {{"NOMS", text}, {"néle", text}});
+    for (const Pupil &p : readPupilsByName(fx.conn(), {"néle"}))
+        EXPECT_EQ(p.nele, QDate::fromString(p.noms.left(10), Qt::ISODate)) << p.noms.toStdString();
+}
+
 TEST(Dates, WrittenDayMonthYearAsQtWritesThem)
 {
     for (const QDate &d : {QDate(2026, 1, 5), QDate(1999, 12, 31), QDate(1000, 1, 1), QDate(9999, 12, 31),
