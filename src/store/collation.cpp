@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,20 +104,24 @@ struct OrderKey {
 // Plain ASCII letters and digits order as the collator orders them once
 // case is ignored: digits first, then a to z, a prefix before the longer
 // text. Any other character is left to the collator.
-bool isPlainAscii(uchar c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
-bool isAsciiSeparator(uchar c) { return c == ' ' || c == '\'' || c == '-'; }
+template<typename Char> bool isPlainAscii(Char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+template<typename Char> bool isAsciiSeparator(Char c) { return c == ' ' || c == '\'' || c == '-'; }
 
-// The order of two UTF-8 texts without decoding them when their letters
-// differ within a plain ASCII beginning (letters, digits and separators), or
-// when both are made of such characters only and their letters differ;
-// nothing when the collator must decide.
-std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
+// The order of two texts (UTF-8 bytes, or UTF-16) without decoding them or
+// asking the collator when their letters differ within a plain ASCII
+// beginning (letters, digits and separators), or when both are made of such
+// characters only and their letters differ; nothing when the collator must
+// decide.
+template<typename Char> std::optional<int> asciiCompare(const Char *a, qsizetype na, const Char *b, qsizetype nb)
 {
     while (na > 0 && a[na - 1] == ' ')
         --na;
     while (nb > 0 && b[nb - 1] == ' ')
         --nb;
-    int i = 0, j = 0;
+    qsizetype i = 0, j = 0;
     for (;;) {
         while (i < na && isAsciiSeparator(a[i]))
             ++i;
@@ -126,8 +131,8 @@ std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
             break;
         if (!isPlainAscii(a[i]) || !isPlainAscii(b[j]))
             return std::nullopt;
-        const uchar ca = a[i] >= 'A' && a[i] <= 'Z' ? a[i] | 0x20 : a[i];
-        const uchar cb = b[j] >= 'A' && b[j] <= 'Z' ? b[j] | 0x20 : b[j];
+        const Char ca = a[i] >= 'A' && a[i] <= 'Z' ? Char(a[i] | 0x20) : a[i];
+        const Char cb = b[j] >= 'A' && b[j] <= 'Z' ? Char(b[j] | 0x20) : b[j];
         // The first letters that differ decide, whatever follows them: the
         // collator weighs letters before accents, case and punctuation.
         if (ca != cb)
@@ -145,7 +150,7 @@ std::optional<int> asciiCompare(const uchar *a, int na, const uchar *b, int nb)
             return std::nullopt;
     if (restA != restB)
         return restA ? 1 : -1; // the shorter text, letters alone, comes first
-    if (na == nb && std::memcmp(a, b, size_t(na)) == 0)
+    if (na == nb && std::equal(a, a + na, b))
         return 0;
     return std::nullopt; // same letters: separators and case decide
 }
@@ -223,21 +228,52 @@ int frenchCompare(const QString &a, const QString &b)
 
 QHash<QString, int> frenchRanks(const QList<QString> &texts)
 {
+    QList<QString> distinct;
     QHash<QString, int> ranks;
     ranks.reserve(texts.size());
     for (const QString &t : texts)
-        ranks.insert(t, 0);
-    std::vector<std::pair<OrderKey, QString>> keyed;
-    keyed.reserve(size_t(ranks.size()));
+        if (!ranks.contains(t)) {
+            ranks.insert(t, 0);
+            distinct.append(t);
+        }
+    const QList<int> order = frenchRankList(distinct);
+    for (qsizetype i = 0; i < distinct.size(); ++i)
+        ranks[distinct[i]] = order[i];
+    return ranks;
+}
+
+QList<int> frenchRankList(const QList<QString> &texts)
+{
+    // Most pairs are told apart by their first differing ASCII letter; the
+    // collator's key of a text is made only when a pair needs it.
+    const qsizetype n = texts.size();
+    std::vector<std::optional<OrderKey>> keys(static_cast<size_t>(n));
+    std::vector<QStringView> trimmed(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        trimmed[size_t(i)] = withoutTrailingBlanks(texts[i]);
     QString buffer;
-    for (auto it = ranks.cbegin(); it != ranks.cend(); ++it)
-        keyed.emplace_back(OrderKey(withoutTrailingBlanks(it.key()), buffer), it.key());
-    std::sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) { return x.first.compare(y.first) < 0; });
+    const auto keyOf = [&](int i) -> const OrderKey & {
+        auto &k = keys[size_t(i)];
+        if (!k)
+            k.emplace(trimmed[size_t(i)], buffer);
+        return *k;
+    };
+    const auto compare = [&](int x, int y) {
+        const QStringView a = trimmed[size_t(x)], b = trimmed[size_t(y)];
+        if (const auto c = asciiCompare(a.utf16(), a.size(), b.utf16(), b.size()))
+            return *c;
+        return keyOf(x).compare(keyOf(y));
+    };
+    std::vector<int> sorted(static_cast<size_t>(n));
+    std::iota(sorted.begin(), sorted.end(), 0);
+    // A merge sort: whatever the texts, it never reads outside the list.
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int x, int y) { return compare(x, y) < 0; });
+    QList<int> ranks(n, 0);
     int rank = 0;
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i - 1].first.compare(keyed[i].first) != 0)
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && compare(sorted[i - 1], sorted[i]) != 0)
             ++rank;
-        ranks[keyed[i].second] = rank;
+        ranks[sorted[i]] = rank;
     }
     return ranks;
 }

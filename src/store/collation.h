@@ -25,6 +25,8 @@ int frenchCompare(const QString &a, const QString &b);
 // a text before another has a smaller rank. Each distinct text is keyed once,
 // so sorting many rows by their ranks is cheap.
 QHash<QString, int> frenchRanks(const QList<QString> &texts);
+// The same, position by position: the rank of texts[i].
+QList<int> frenchRankList(const QList<QString> &texts);
 
 // Registers the collation on an open connection. Returns false on failure.
 bool registerCollation(QSqlDatabase &db);

@@ -239,12 +239,7 @@ std::shared_ptr<const PupilRows::Data> pupilsByName(Statement &rows, const QList
 
     // Each distinct surname is ranked once; the rows are sorted on numbers.
     if (nomsShared >= 0) {
-        const QList<QString> &surnames = d.shared[size_t(nomsShared)].texts;
-        const QHash<QString, int> ranks = frenchRanks(surnames);
-        QList<int> rankOf;
-        rankOf.reserve(surnames.size());
-        for (const QString &name : surnames)
-            rankOf.append(ranks.value(name));
+        const QList<int> rankOf = frenchRankList(d.shared[size_t(nomsShared)].texts);
         for (Data::Row &row : d.rows)
             if (row.rank >= 0)
                 row.rank = rankOf[row.rank];
