@@ -77,24 +77,28 @@ QList<ListLine> noTownLines()
 
 QString pupilLine(int n, const store::Pupil &p, int numberWidth)
 {
-    QString s;
-    s.reserve(numberWidth + 2 + 32 + 10);
-    // The number's digits, then blanks up to its width.
+    // Written in place: the number, blanks up to its width, "- ", the
+    // surname and the first names each cut to 15 characters in 16 columns,
+    // then the birth date.
     char16_t digits[12];
     int count = 0;
     for (unsigned v = unsigned(std::max(n, 0)); count == 0 || v > 0; v /= 10)
         digits[count++] = char16_t(u'0' + v % 10);
-    std::reverse(digits, digits + count);
-    s.append(reinterpret_cast<const QChar *>(digits), count);
-    if (s.size() < numberWidth)
-        s.resize(numberWidth, QLatin1Char(' '));
-    s += QLatin1String("- ");
-    auto column = [&s](const QString &text) {
-        s += QStringView(text).left(15);
-        s.resize(s.size() + (text.size() > 15 ? 1 : 16 - text.size()), QLatin1Char(' '));
-    };
-    column(p.noms);
-    column(p.prenoms);
+    const QStringView noms = QStringView(p.noms).left(15), prenoms = QStringView(p.prenoms).left(15);
+    const int lead = std::max(count, numberWidth);
+    QString s;
+    s.reserve(lead + 2 + 32 + 10);
+    s.resize(lead + 2 + 32);
+    QChar *out = s.data();
+    for (int i = count - 1; i >= 0; --i)
+        *out++ = QChar(digits[i]);
+    out = std::fill_n(out, lead - count, QLatin1Char(' '));
+    *out++ = QLatin1Char('-');
+    *out++ = QLatin1Char(' ');
+    for (const QStringView column : {noms, prenoms}) {
+        out = std::copy(column.begin(), column.end(), out);
+        out = std::fill_n(out, 16 - column.size(), QLatin1Char(' '));
+    }
     appendDayMonthYear(s, p.nele);
     return s;
 }

@@ -378,8 +378,8 @@ Pupil pupilFromRecord(const QSqlRecord &r)
 
 int countRows(const Connection &c, const QString &table)
 {
-    QSqlQuery q = c.exec(QStringLiteral("SELECT count(*) FROM ") + quoted(tableDef(table).name));
-    return q.next() ? q.value(0).toInt() : 0;
+    Statement q(c, QStringLiteral("SELECT count(*) FROM ") + quoted(tableDef(table).name));
+    return q.next() ? q.integer(0) : 0;
 }
 
 std::optional<School> readSchool(const Connection &c)
