@@ -4,6 +4,7 @@
 // files. No widgets here.
 
 #include "criterion_list.h"
+#include "common/index_iterator.h"
 #include "store/records.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
-#include <iterator>
 #include <optional>
 
 namespace tivolan::documents {
@@ -48,22 +48,7 @@ public:
     operator QList<QStringList>() const { return toList(); }
     bool operator==(const RowTable &other) const { return bytes_ == other.bytes_ && starts_ == other.starts_; }
 
-    class const_iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = QStringList;
-        using difference_type = qsizetype;
-        using pointer = void;
-        using reference = QStringList;
-        const_iterator(const RowTable *table, qsizetype i) : table_(table), i_(i) {}
-        QStringList operator*() const { return table_->at(i_); }
-        const_iterator &operator++() { ++i_; return *this; }
-        bool operator==(const const_iterator &o) const { return i_ == o.i_; }
-        bool operator!=(const const_iterator &o) const { return i_ != o.i_; }
-    private:
-        const RowTable *table_;
-        qsizetype i_;
-    };
+    using const_iterator = IndexIterator<RowTable, QStringList>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 

@@ -3,12 +3,12 @@
 // from the user or from a record is a bound parameter.
 
 #include "connection.h"
+#include "common/index_iterator.h"
 #include "records.h"
 
 #include <QSqlRecord>
 #include <QStringList>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 
 namespace tivolan::store {
@@ -54,22 +54,7 @@ public:
     QList<Pupil> toList() const;
     operator QList<Pupil>() const { return toList(); }
 
-    class const_iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = Pupil;
-        using difference_type = qsizetype;
-        using pointer = void;
-        using reference = Pupil;
-        const_iterator(const PupilRows *rows, qsizetype i) : rows_(rows), i_(i) {}
-        Pupil operator*() const { return rows_->at(i_); }
-        const_iterator &operator++() { ++i_; return *this; }
-        bool operator==(const const_iterator &o) const { return i_ == o.i_; }
-        bool operator!=(const const_iterator &o) const { return i_ != o.i_; }
-    private:
-        const PupilRows *rows_;
-        qsizetype i_;
-    };
+    using const_iterator = IndexIterator<PupilRows, Pupil>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
