@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QSqlQuery>
-#include <memory>
 
 namespace tivolan::documents {
 
@@ -115,7 +114,7 @@ std::optional<QString> buildCriterionDocument(const store::Connection &conn, con
         store::readPupilsWhere(conn, pupilFieldOf(selection.seliste), selection.value, kAddressRegisterFields);
     if (pupils.isEmpty())
         return std::nullopt;
-    const auto lookups = std::make_shared<const store::ReferenceLookups>(store::ReferenceLookups::load(conn));
+    const auto lookups = store::ReferenceLookups::loadShared(conn);
     if (rows)
         *rows = [seliste = selection.seliste, pupils, lookups] {
             return criterionRows(seliste, pupils, ReferenceCodes(*lookups));

@@ -6,7 +6,6 @@
 #include "store/readers.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace tivolan::documents {
 
@@ -58,7 +57,11 @@ QString electoralHead(const SchoolFrame &frame)
 }
 
 // A family's entry and the dashed line under it.
-void appendElectoralFamily(QString &text, const ElectoralFamily &family);
+void appendElectoralFamily(QString &text, const ElectoralFamily &family)
+{
+    appendElectoralFamilyEntry(text, family);
+    text += kRule;
+}
 
 void appendElectoralEnd(QString &text, int families, const SchoolFrame &frame, const QDate &today)
 {
@@ -185,16 +188,6 @@ void appendElectoralFamilyEntry(QString &entry, const ElectoralFamily &family)
     appendAddressLine(entry, QLatin1String(" Adresse: "), family.adresse, family.codePostal, family.townName);
 }
 
-namespace {
-
-void appendElectoralFamily(QString &text, const ElectoralFamily &family)
-{
-    appendElectoralFamilyEntry(text, family);
-    text += kRule;
-}
-
-} // namespace
-
 QString composeElectoralList(const QList<ElectoralFamily> &families, const SchoolFrame &frame, const QDate &today)
 {
     QString text = electoralHead(frame);
@@ -213,7 +206,7 @@ std::optional<QString> buildElectoralDocument(const store::Connection &conn, con
     const store::PupilRows pupils = store::readPupilsByName(conn, kElectoralFields);
     if (pupils.isEmpty())
         return std::nullopt;
-    const auto lookups = std::make_shared<const store::ReferenceLookups>(store::ReferenceLookups::load(conn));
+    const auto lookups = store::ReferenceLookups::loadShared(conn);
     // Each family is written as soon as it is complete: the families of a
     // whole school are never all held at once. The rows behind the list are
     // made the same way, when they are asked for.

@@ -11,7 +11,6 @@
 #include "store/schema.h"
 
 #include <QSqlQuery>
-#include <memory>
 
 namespace tivolan::documents {
 
@@ -78,13 +77,6 @@ QString pupilRows(QString head, const store::PupilRows &pupils, const PupilProgr
     return text;
 }
 
-// The reference tables read once, kept as long as the rows behind the
-// document may still be asked for.
-std::shared_ptr<const store::ReferenceLookups> loadLookups(const store::Connection &conn)
-{
-    return std::make_shared<const store::ReferenceLookups>(store::ReferenceLookups::load(conn));
-}
-
 PupilProgress barOf(CommandContext &ctx)
 {
     return [&ctx](int done, int total) { ctx.progress.setProgress(done * 100.0 / total); };
@@ -115,7 +107,7 @@ bool runRegister(CommandContext &ctx, RegisterComposer compose, bool withAddress
         const store::PupilRows pupils =
             store::readPupilsByName(conn, withAddresses ? kAddressRegisterFields : kRegisterFields);
         if (!pupils.isEmpty()) {
-            const auto lookups = loadLookups(conn);
+            const auto lookups = store::ReferenceLookups::loadShared(conn);
             const QString text = compose(pupils, ReferenceCodes(*lookups), frame, ctx.clock.today(), barOf(ctx));
             ctx.progress.hideProgress();
             ctx.sink.ShowDocument(text);
@@ -264,7 +256,7 @@ bool runCanteenList(CommandContext &ctx, int seliste)
         const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
         const store::PupilRows pupils = readCanteenPupils(conn, notEating);
         if (!pupils.isEmpty()) {
-            const auto lookups = loadLookups(conn);
+            const auto lookups = store::ReferenceLookups::loadShared(conn);
             const bool callList = seliste == kind::Appel;
             const QString text =
                 composeCanteenList(pupils, ReferenceCodes(*lookups), frame, ctx.clock.today(), callList, barOf(ctx));
@@ -302,7 +294,7 @@ bool runBirthYearList(CommandContext &ctx)
             pupils = store::readPupilsBornIn(conn, year->toInt(), kRegisterFields);
         if (!pupils.isEmpty()) {
             const SchoolFrame frame = entetecole(store::readSchool(conn), ctx.anneeScolaire);
-            const auto lookups = loadLookups(conn);
+            const auto lookups = store::ReferenceLookups::loadShared(conn);
             const QString text =
                 composeBirthYearList(*year, pupils, ReferenceCodes(*lookups), frame, ctx.clock.today(), barOf(ctx));
             ctx.progress.hideProgress();

@@ -55,6 +55,11 @@ QString recordTownName(const Connection &c, const QString &postalCode)
                       postalCode, QString());
 }
 
+std::shared_ptr<const ReferenceLookups> ReferenceLookups::loadShared(const Connection &c)
+{
+    return std::make_shared<const ReferenceLookups>(load(c));
+}
+
 ReferenceLookups ReferenceLookups::load(const Connection &c)
 {
     ReferenceLookups r;

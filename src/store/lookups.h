@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <memory>
 
 namespace tivolan::store {
 
@@ -29,6 +30,9 @@ QString recordTownName(const Connection &c, const QString &postalCode);
 class ReferenceLookups {
 public:
     static ReferenceLookups load(const Connection &c);
+    // The same, to be kept beside what a document was composed from (its
+    // rows are made later, when an export asks for them).
+    static std::shared_ptr<const ReferenceLookups> loadShared(const Connection &c);
     QString sigleClasse(const QString &defclasse) const;
     QString sigleNation(const QString &nationalite) const;
     TownNames town(const QString &defville) const;
