@@ -22,12 +22,12 @@ inline void appendDayMonthYear(QString &out, const QDate &d)
 {
     if (!d.isValid())
         return;
-    const int year = d.year();
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day); // one conversion for the three parts
     if (year < 1000 || year > 9999) {
         out += d.toString(QStringLiteral("dd/MM/yyyy"));
         return;
     }
-    const int day = d.day(), month = d.month();
     const char16_t text[10] = {char16_t(u'0' + day / 10),         char16_t(u'0' + day % 10),        u'/',
                                char16_t(u'0' + month / 10),       char16_t(u'0' + month % 10),      u'/',
                                char16_t(u'0' + year / 1000),      char16_t(u'0' + year / 100 % 10),

@@ -155,6 +155,40 @@ template<typename Char> std::optional<int> asciiCompare(const Char *a, qsizetype
     return std::nullopt; // same letters: separators and case decide
 }
 
+// The letter a character is ranked by before its accents and case, as the
+// collator ranks it (digits before letters); 0 for a character the collator
+// alone can place (ligatures, letters of other alphabets, punctuation,
+// combining accents...).
+char plainLetter(char16_t c)
+{
+    if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'))
+        return char(c);
+    if (c >= u'A' && c <= u'Z')
+        return char(c | 0x20);
+    if (c < 0xC0 || c > 0xFF)
+        return 0;
+    // From U+00C0 to U+00FF; 0 for Æ Ð × Ø Þ ß æ ð ÷ ø þ.
+    static constexpr char kLatin1[] = "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0\0"
+                                      "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0y";
+    static_assert(sizeof(kLatin1) == 0x40 + 1);
+    return kLatin1[c - 0xC0];
+}
+
+// Appends the text's plain letters, separators left out; false when one of
+// its characters has none.
+bool appendPlainLetters(QStringView text, std::string &out)
+{
+    for (const QChar c : text) {
+        if (isSeparator(c))
+            continue;
+        const char letter = plainLetter(c.unicode());
+        if (!letter)
+            return false;
+        out.push_back(letter);
+    }
+    return true;
+}
+
 // The answers already given by the collator, by the two texts' bytes. A
 // selection compares one value with every row, and the rows hold few
 // distinct classes, towns or tariffs: each pair is decoded and compared
@@ -244,14 +278,28 @@ QHash<QString, int> frenchRanks(const QList<QString> &texts)
 
 QList<int> frenchRankList(const QList<QString> &texts)
 {
-    // Most pairs are told apart by their first differing ASCII letter; the
-    // collator's key of a text is made only when a pair needs it.
+    // Most pairs are told apart by their first differing letter once accents
+    // and case are set aside: each text's plain letters are written once, and
+    // the collator is asked only for the pairs whose plain letters are equal,
+    // or that hold a character it alone can place.
     const qsizetype n = texts.size();
-    std::vector<std::optional<OrderKey>> keys(static_cast<size_t>(n));
     std::vector<QStringView> trimmed(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i)
+    std::string plain;                           // every text's plain letters, one after the other
+    std::vector<qsizetype> start(size_t(n) + 1); // where each text's plain letters begin
+    std::vector<bool> simple(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
         trimmed[size_t(i)] = withoutTrailingBlanks(texts[i]);
-    QString buffer;
+        start[size_t(i)] = qsizetype(plain.size());
+        simple[size_t(i)] = appendPlainLetters(trimmed[size_t(i)], plain);
+        if (!simple[size_t(i)])
+            plain.resize(size_t(start[size_t(i)]));
+    }
+    start[size_t(n)] = qsizetype(plain.size());
+    const auto plainOf = [&](int i) {
+        return std::string_view(plain).substr(size_t(start[size_t(i)]), size_t(start[size_t(i) + 1] - start[size_t(i)]));
+    };
+    std::vector<std::optional<OrderKey>> keys(static_cast<size_t>(n));
+    QString buffer, other;
     const auto keyOf = [&](int i) -> const OrderKey & {
         auto &k = keys[size_t(i)];
         if (!k)
@@ -259,9 +307,19 @@ QList<int> frenchRankList(const QList<QString> &texts)
         return *k;
     };
     const auto compare = [&](int x, int y) {
-        const QStringView a = trimmed[size_t(x)], b = trimmed[size_t(y)];
-        if (const auto c = asciiCompare(a.utf16(), a.size(), b.utf16(), b.size()))
-            return *c;
+        if (simple[size_t(x)] && simple[size_t(y)]) {
+            if (const int c = plainOf(x).compare(plainOf(y)))
+                return c < 0 ? -1 : 1;
+            // Same plain letters: accents, then case, then punctuation.
+            const QStringView a = trimmed[size_t(x)], b = trimmed[size_t(y)];
+            // Texts that differ by case alone are equal for the collator
+            // and once folded (their characters fold one for one).
+            if (a.compare(b, Qt::CaseInsensitive) == 0)
+                return 0;
+            if (const int c = collator().compare(withoutSeparators(a, buffer), withoutSeparators(b, other)))
+                return c;
+            return compareWhole(a, b);
+        }
         return keyOf(x).compare(keyOf(y));
     };
     std::vector<int> sorted(static_cast<size_t>(n));

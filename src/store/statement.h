@@ -9,7 +9,8 @@
 #include <QVariantList>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
+#include <algorithm>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -28,17 +29,57 @@ struct TextHash {
 
 // Values made once per distinct text of a column: the rows that hold the
 // same class, town or surname share one value instead of each its own copy.
+// The texts seen are kept one after the other in one buffer, found again
+// through an open table of their hashes: no allocation per distinct text.
 template<typename Value> class SharedValues {
 public:
+    // The value made by `make` the first time these bytes were seen. The
+    // reference holds until the next call.
     template<typename Make> const Value &get(std::string_view bytes, Make make)
     {
-        if (const auto it = values_.find(bytes); it != values_.end())
-            return it->second;
-        return values_.emplace(std::string(bytes), make(bytes)).first->second;
+        if ((values_.size() + 1) * 4 > slots_.size() * 3)
+            grow();
+        const size_t hash = TextHash{}(bytes);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = slots_[i];
+            if (slot.value == kEmpty) {
+                slot = {hash, values_.size(), keys_.size(), bytes.size()};
+                keys_.append(bytes);
+                values_.push_back(make(bytes));
+                return values_.back();
+            }
+            if (slot.hash == hash && keyOf(slot) == bytes)
+                return values_[slot.value];
+        }
     }
 
 private:
-    std::unordered_map<std::string, Value, TextHash, std::equal_to<>> values_;
+    static constexpr size_t kEmpty = ~size_t(0);
+    struct Slot {
+        size_t hash = 0;
+        size_t value = kEmpty; // index in values_
+        size_t offset = 0;     // of the text in keys_
+        size_t length = 0;
+    };
+    std::string_view keyOf(const Slot &s) const { return std::string_view(keys_).substr(s.offset, s.length); }
+    void grow()
+    {
+        std::vector<Slot> slots(std::max<size_t>(16, slots_.size() * 2));
+        const size_t mask = slots.size() - 1;
+        for (const Slot &s : slots_)
+            if (s.value != kEmpty) {
+                size_t i = s.hash & mask;
+                while (slots[i].value != kEmpty)
+                    i = (i + 1) & mask;
+                slots[i] = s;
+            }
+        slots_ = std::move(slots);
+    }
+
+    std::vector<Slot> slots_;
+    std::string keys_;
+    std::vector<Value> values_;
 };
 
 class Statement {

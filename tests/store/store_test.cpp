@@ -173,13 +173,16 @@ TEST(Collation, ApostrophesHyphensAndBlanksCountOnlyWhenAllElseIsEqual)
 TEST(Collation, ComparingRankingAndTheEngineGiveTheSameOrder)
 {
     const QStringList pieces{"a", "A", "b", "B", "z", "Z", "e", "é", "É", "è", "0", "9", " ", "'", "-", "’", ".",
-                             "oe", "œ", "ç", "N'", "SAINT", "de "};
+                             "oe", "œ", "ç", "N'", "SAINT", "de ", "à", "Â", "Ç", "ê", "Ï", "ô", "ü", "ÿ", "Ý", "Å", "ñ", "æ",
+                             "Æ", "ß", "ss", "ø", "o", "y", "n", "c", "i", "u", "e\u0301", "×"};
     QRandomGenerator random(20261216);
     QStringList texts{"",      " ",     "  ",     "-",       "N'DIAYE", "NDIAYE", "ndiaye ", "NDIAYE  ", "O'NEIL",
                       "ONEIL", "a",     "ab",     "A-B",     "abc",     "SAINT",  "SAINTE",  "SAINT E",  "0",
                       "09",    "9",     "a9",     "a0",      "Z",       "zz",     "Zz9",     "ÉA",       "EA",
-                      "PS Mme Noémie", "PS Mme Éloïse", "PS M. Jérôme", "CM1 Zoé", "ps mme noemie", "Pa É", "Pb"};
-    while (texts.size() < 600) {
+                      "PS Mme Noémie", "PS Mme Éloïse", "PS M. Jérôme", "CM1 Zoé", "ps mme noemie", "Pa É", "Pb",
+                      "Élodie", "ELODIE", "elodie", "Élodie ", "É-LODIE", "Zoé", "ZOE", "Zoe", "Zoë", "Müller", "MULLER",
+                      "Muller", "Ñuñez", "Nunez", "Çelik", "Celik", "Cœur", "Coeur", "Cæsar", "Caesar", "Straße", "Strasse"};
+    while (texts.size() < 1000) {
         QString t;
         for (int n = 1 + int(random.bounded(6)); n > 0; --n)
             t += pieces[random.bounded(int(pieces.size()))];
