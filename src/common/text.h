@@ -17,6 +17,20 @@ inline QString PlainNumber(qint64 n)
 // A date written dd/MM/yyyy, as QDate::toString writes it with that format
 // but without going through the locale's machinery (lists write one per
 // pupil); empty for an invalid date.
+//
+// The ten characters of a date whose year has four digits, written at `out`;
+// the place after them.
+inline QChar *writeDayMonthYear(QChar *out, int year, int month, int day)
+{
+    const char16_t text[10] = {char16_t(u'0' + day / 10),         char16_t(u'0' + day % 10),        u'/',
+                               char16_t(u'0' + month / 10),       char16_t(u'0' + month % 10),      u'/',
+                               char16_t(u'0' + year / 1000),      char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10)};
+    for (const char16_t c : text)
+        *out++ = QChar(c);
+    return out;
+}
+
 // The date as dd/MM/yyyy appended to a text; nothing for an invalid date.
 inline void appendDayMonthYear(QString &out, const QDate &d)
 {
@@ -28,11 +42,9 @@ inline void appendDayMonthYear(QString &out, const QDate &d)
         out += d.toString(QStringLiteral("dd/MM/yyyy"));
         return;
     }
-    const char16_t text[10] = {char16_t(u'0' + day / 10),         char16_t(u'0' + day % 10),        u'/',
-                               char16_t(u'0' + month / 10),       char16_t(u'0' + month % 10),      u'/',
-                               char16_t(u'0' + year / 1000),      char16_t(u'0' + year / 100 % 10),
-                               char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10)};
-    out.append(reinterpret_cast<const QChar *>(text), 10);
+    const qsizetype at = out.size();
+    out.resize(at + 10);
+    writeDayMonthYear(out.data() + at, year, month, day);
 }
 
 inline QString dayMonthYear(const QDate &d)

@@ -86,9 +86,12 @@ QString pupilLine(int n, const store::Pupil &p, int numberWidth)
         digits[count++] = char16_t(u'0' + v % 10);
     const QStringView noms = QStringView(p.noms).left(15), prenoms = QStringView(p.prenoms).left(15);
     const int lead = std::max(count, numberWidth);
-    QString s;
-    s.reserve(lead + 2 + 32 + 10);
-    s.resize(lead + 2 + 32);
+    int year = 0, month = 0, day = 0;
+    if (p.nele.isValid())
+        p.nele.getDate(&year, &month, &day);
+    const bool fourDigits = year >= 1000 && year <= 9999;
+    const QString odd = fourDigits ? QString() : dayMonthYear(p.nele); // empty for no date
+    QString s(lead + 2 + 32 + (fourDigits ? 10 : odd.size()), Qt::Uninitialized);
     QChar *out = s.data();
     for (int i = count - 1; i >= 0; --i)
         *out++ = QChar(digits[i]);
@@ -99,7 +102,10 @@ QString pupilLine(int n, const store::Pupil &p, int numberWidth)
         out = std::copy(column.begin(), column.end(), out);
         out = std::fill_n(out, 16 - column.size(), QLatin1Char(' '));
     }
-    appendDayMonthYear(s, p.nele);
+    if (fourDigits)
+        writeDayMonthYear(out, year, month, day);
+    else
+        std::copy(odd.begin(), odd.end(), out);
     return s;
 }
 
@@ -108,9 +114,11 @@ QList<ListLine> listeleves(const store::PupilRows &pupils)
     QList<ListLine> out;
     out.reserve(pupils.size());
     const int width = std::max<int>(3, QString::number(pupils.size()).size());
-    int n = 0;
-    for (const auto &p : pupils)
-        out.append({pupilLine(++n, p, width), p.id, p.noms, p.prenoms});
+    store::Pupil p; // one record, filled again for each pupil
+    for (qsizetype i = 0; i < pupils.size(); ++i) {
+        pupils.fill(i, p);
+        out.append({pupilLine(int(i + 1), p, width), p.id, p.noms, p.prenoms});
+    }
     return out;
 }
 

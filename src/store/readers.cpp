@@ -272,30 +272,39 @@ Pupil PupilRows::at(qsizetype i) const
 {
     if (!data_)
         return records_.at(i);
+    Pupil p;
+    fill(i, p);
+    return p;
+}
+
+void PupilRows::fill(qsizetype i, Pupil &p) const
+{
+    if (!data_) {
+        p = records_.at(i);
+        return;
+    }
     const Data &d = *data_;
     Q_ASSERT(i >= 0 && i < size());
     const Data::Row &row = d.rows[size_t(i)];
-    Pupil p;
     p.id = row.id;
     const qint32 *ref = d.refs.data() + size_t(row.index) * d.shared.size();
     for (size_t s = 0; s < d.shared.size(); ++s) {
-        if (ref[s] < 0)
-            continue;
         const Data::Shared &sh = d.shared[s];
         if (sh.date)
-            p.*sh.date = sh.dates[ref[s]];
+            p.*sh.date = ref[s] < 0 ? QDate() : sh.dates[ref[s]];
         else
-            p.*sh.text = sh.texts[ref[s]];
+            p.*sh.text = ref[s] < 0 ? QString() : sh.texts[ref[s]];
     }
     const char *b = row.bytes;
     for (const TextField f : d.own) {
         const size_t n = takeLength(b);
-        if (n == 0)
+        if (n == 0) {
+            p.*f = QString();
             continue;
+        }
         p.*f = QString::fromUtf8(b, qsizetype(n - 1));
         b += n - 1;
     }
-    return p;
 }
 
 QList<Pupil> PupilRows::toList() const

@@ -48,6 +48,10 @@ public:
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
     Pupil at(qsizetype i) const;
+    // The pupil's fields written over those of `p` (a record reused from
+    // pupil to pupil): the fields read are set, missing ones emptied, the
+    // others left as they are.
+    void fill(qsizetype i, Pupil &p) const;
     Pupil operator[](qsizetype i) const { return at(i); }
     Pupil first() const { return at(0); }
     Pupil last() const { return at(size() - 1); }

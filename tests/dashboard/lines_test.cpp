@@ -64,9 +64,15 @@ TEST(PupilLines, NumbersNamesAndDateStandInTheirColumns)
     EXPECT_EQ(line.mid(21, 16), "Marie-Christine ");
     EXPECT_EQ(line.mid(37), "03/05/2016");
 
-    // A pupil without a birth date still gets a line.
+    // A pupil without a birth date still gets a line; a year is written on
+    // four digits at least.
     p.nele = QDate();
     EXPECT_EQ(pupilLine(5, p).size(), 37);
+    p.nele = QDate(812, 1, 9);
+    EXPECT_EQ(pupilLine(5, p).mid(37), "09/01/0812");
+    p.nele = QDate(12345, 11, 30);
+    EXPECT_EQ(pupilLine(5, p).mid(37), "30/11/12345");
+    p.nele = QDate();
 
     const auto lines = listeleves({p, p});
     EXPECT_EQ(lines[1].rowId, 77);

@@ -254,7 +254,7 @@ TEST(Readers, EachPupilsOwnValuesComeBackWholeMissingOrEmpty)
     fx.create();
     const QString accents = QString(79, QChar(0x00E9)); // 158 bytes: a length written on two bytes
     fx.row(t::Eleves, {{"NOMS", "B"}, {"Adresse", QVariant()}, {"Père", QString("")}});
-    fx.row(t::Eleves, {{"NOMS", "A"}, {"Observations", accents + "1"}, {"Mère", QString::fromUtf8("Zoë 😀")}});
+    fx.row(t::Eleves, {{"NOMS", "A"}, {"Observations", accents + "1"}, {"Mère", QString::fromUtf8("Zoë 😀")}, {"néle", "2016-05-03"}});
     fx.row(t::Eleves, {{"NOMS", "C"}, {"Adresse", QString("")}, {"Père", QVariant()}});
     // Enough pupils for their values to fill more than one block of memory.
     fx.conn().exec("BEGIN");
@@ -281,6 +281,22 @@ TEST(Readers, EachPupilsOwnValuesComeBackWholeMissingOrEmpty)
     EXPECT_EQ(rows[2].adresse, rows.at(2).adresse);
     EXPECT_TRUE(rows[1].adresse.isNull());
     EXPECT_TRUE(rows[0].mere.isNull()) << "a field not asked for stays empty";
+
+    // One record filled from pupil to pupil takes each one's values, the
+    // missing ones included, as a record made afresh does.
+    const PupilRows all = readPupilsByName(fx.conn());
+    Pupil reused;
+    for (qsizetype i = 0; i < 4; ++i) {
+        all.fill(i, reused);
+        const Pupil fresh = all.at(i);
+        EXPECT_EQ(reused.id, fresh.id) << i;
+        EXPECT_EQ(reused.nele, fresh.nele) << i;
+        for (QString Pupil::*f : {&Pupil::noms, &Pupil::adresse, &Pupil::pere, &Pupil::mere, &Pupil::observations}) {
+            EXPECT_EQ(reused.*f, fresh.*f) << i;
+            EXPECT_EQ((reused.*f).isNull(), (fresh.*f).isNull()) << i;
+        }
+    }
+    EXPECT_FALSE(all.at(0).nele.isNull());
 }
 
 // A stored date is read as Qt reads ISO dates, whatever the file holds.
