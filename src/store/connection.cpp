@@ -2,6 +2,7 @@
 
 #include "collation.h"
 #include "schema.h"
+#include "statement.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace tivolan::store {
 
@@ -69,50 +71,58 @@ bool sameAsciiCaseless(const QString &a, const QString &b)
 
 Probe probeSchema(QSqlDatabase &db)
 {
-    // The fields of the program's tables, in order, in one query; table
-    // names compare as the engine compares them (ASCII letters in any case).
-    QList<TableDef> tables = schema();
-    tables << archiveTable();
-    QStringList marks;
-    for (qsizetype i = 0; i < tables.size(); ++i)
-        marks << QStringLiteral("?");
-    QSqlQuery q(db);
-    const bool prepared = q.prepare(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS p"
-                             " WHERE m.type = 'table' AND m.name COLLATE NOCASE IN (%1) ORDER BY m.name, p.cid")
-                  .arg(marks.join(QStringLiteral(", "))));
-    if (!prepared) // the schema could not even be read: locked, or not a database
-        return isBusy(q.lastError()) ? Probe::Busy : Probe::Foreign;
-    for (const TableDef &table : tables)
-        q.addBindValue(table.name);
-    if (!q.exec())
-        return isBusy(q.lastError()) ? Probe::Busy : Probe::Foreign;
-    QList<std::pair<QString, QStringList>> found; // each table read, its fields in order
-    while (q.next()) {
-        const QString table = q.value(0).toString();
-        if (found.isEmpty() || found.last().first != table)
-            found.append({table, {}});
-        found.last().second << q.value(1).toString();
+    sqlite3 *handle = nativeHandle(db);
+    if (!handle)
+        return Probe::Foreign;
+    // A file locked by another program is not a damaged file.
+    const auto failed = [](int rc) {
+        return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? Probe::Busy : Probe::Foreign;
+    };
+    // The names of the file's tables: reading them reads the schema, or
+    // finds that the file is locked or is not a database.
+    QStringList names;
+    {
+        sqlite3_stmt *s = nullptr;
+        int rc = sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &s, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return failed(rc);
+        }
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE)
+            return failed(rc);
     }
-    if (q.lastError().isValid())
-        return isBusy(q.lastError()) ? Probe::Busy : Probe::Foreign;
-    const auto fieldsOf = [&found](const QString &table) -> const QStringList * {
-        for (const auto &[name, fields] : found)
+    // Table names compare as the engine compares them (ASCII letters in any case).
+    const auto stored = [&names](const QString &table) -> const QString * {
+        for (const QString &name : names)
             if (name.compare(table, Qt::CaseSensitive) == 0 || sameAsciiCaseless(name, table))
-                return &fields;
+                return &name;
         return nullptr;
     };
+    QList<TableDef> tables = schema();
     // The register of removed pupils is checked only where it is.
-    const bool withArchive = std::any_of(found.cbegin(), found.cend(),
-                                         [](const auto &t) { return t.first == archiveTable().name; });
-    if (!withArchive)
-        tables.removeLast();
+    if (stored(archiveTable().name))
+        tables << archiveTable();
     for (const TableDef &table : tables) {
-        const QStringList *fields = fieldsOf(table.name);
-        if (!fields || fields->size() != table.fields.size())
+        const QString *name = stored(table.name);
+        if (!name)
             return Probe::Foreign;
-        for (qsizetype i = 0; i < fields->size(); ++i)
-            if ((*fields)[i] != table.fields[i].name)
-                return Probe::Foreign;
+        // The fields of a table, in order, as a read of all of them names them.
+        const QByteArray sql = (QStringLiteral("SELECT * FROM main.") + quoted(*name)).toUtf8();
+        sqlite3_stmt *s = nullptr;
+        const int rc = sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &s, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return failed(rc);
+        }
+        bool same = sqlite3_column_count(s) == table.fields.size();
+        for (int i = 0; same && i < table.fields.size(); ++i)
+            same = QString::fromUtf8(sqlite3_column_name(s, i)) == table.fields[i].name;
+        sqlite3_finalize(s);
+        if (!same)
+            return Probe::Foreign;
     }
     return Probe::Ours;
 }

@@ -415,6 +415,50 @@ TEST(Files, TheThreeErrorCasesAreToldApart)
     }
 }
 
+// The program's tables are recognised whatever the case of their names; a
+// missing, renamed or added field, a missing table, or a view in the place
+// of a table make the file another program's. The register of removed pupils
+// may be missing (files made before it existed), but not be different.
+TEST(Files, OnlyTheProgramsOwnTablesAndFieldsAreAccepted)
+{
+    struct Case {
+        const char *change;
+        QStringList sql;
+        bool ours;
+    };
+    const QString classes = quoted(t::Classes), radies = quoted(t::Radies);
+    const Case cases[] = {
+        {"none", {}, true},
+        {"names in another case", {"ALTER TABLE " + classes + " RENAME TO Provisoire", "ALTER TABLE Provisoire RENAME TO CLASSES"}, true},
+        {"no register of removed pupils", {"DROP TABLE " + radies}, true},
+        {"a field renamed", {"ALTER TABLE " + classes + " RENAME COLUMN Nom_Classe TO Nom"}, false},
+        {"a field added", {"ALTER TABLE " + classes + " ADD COLUMN Autre TEXT"}, false},
+        {"a field added to the register of removed pupils", {"ALTER TABLE " + radies + " ADD COLUMN Autre TEXT"}, false},
+        {"a table missing", {"DROP TABLE " + classes}, false},
+        {"a view in the place of a table",
+         {"CREATE TABLE Copie AS SELECT * FROM " + classes, "DROP TABLE " + classes,
+          "CREATE VIEW " + classes + " AS SELECT * FROM Copie"},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        DbFixture fx;
+        fx.create();
+        for (const QString &sql : c.sql)
+            fx.conn().exec(sql);
+        fx.close();
+        const QByteArray before = fileHash(fx.dbPath());
+        try {
+            Connection opened(fx.dbPath());
+            EXPECT_TRUE(c.ours);
+        } catch (const StoreError &e) {
+            EXPECT_FALSE(c.ours) << e.what();
+            EXPECT_EQ(e.kind, StoreError::Foreign);
+        }
+        EXPECT_EQ(fileHash(fx.dbPath()), before);
+    }
+}
+
 TEST(Files, AForeignFileIsReportedAndLeftUntouched)
 {
     DbFixture fx;
