@@ -9,6 +9,7 @@
 #include "clock_setting.h"
 #include "help_window.h"
 #include "common/fit.h"
+#include "common/plain_lines.h"
 #include "common/paths.h"
 #include "common/qtdialogs.h"
 #include "common/twips.h"
@@ -205,6 +206,7 @@ void Accueil::buildWidgets()
             bar->setPalette(plain);
         }
         l->setUniformItemSizes(true);
+        l->setItemDelegate(new PlainLinesDelegate(l)); // each line laid out once when drawn
         return l;
     };
     zl1_ = list("zl1", twipsRect(120, 4320, 5655, 2940));
