@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringView>
+#include <algorithm>
 #include <optional>
 
 namespace tivolan {
@@ -16,43 +18,39 @@ inline QString PlainNumber(qint64 n)
 
 // A date written dd/MM/yyyy, as QDate::toString writes it with that format
 // but without going through the locale's machinery (lists write one per
-// pupil); empty for an invalid date.
-//
-// The ten characters of a date whose year has four digits, written at `out`;
-// the place after them.
-inline QChar *writeDayMonthYear(QChar *out, int year, int month, int day)
-{
-    const char16_t text[10] = {char16_t(u'0' + day / 10),         char16_t(u'0' + day % 10),        u'/',
-                               char16_t(u'0' + month / 10),       char16_t(u'0' + month % 10),      u'/',
-                               char16_t(u'0' + year / 1000),      char16_t(u'0' + year / 100 % 10),
-                               char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10)};
-    for (const char16_t c : text)
-        *out++ = QChar(c);
-    return out;
-}
+// pupil); empty for an invalid date. A four-digit year is written without
+// allocating anything.
+class DayMonthYear {
+public:
+    explicit DayMonthYear(const QDate &d)
+    {
+        if (!d.isValid())
+            return;
+        int year = 0, month = 0, day = 0;
+        d.getDate(&year, &month, &day); // one conversion for the three parts
+        if (year < 1000 || year > 9999) {
+            odd_ = d.toString(QStringLiteral("dd/MM/yyyy"));
+            return;
+        }
+        const char16_t text[10] = {char16_t(u'0' + day / 10),       char16_t(u'0' + day % 10),   u'/',
+                                   char16_t(u'0' + month / 10),     char16_t(u'0' + month % 10), u'/',
+                                   char16_t(u'0' + year / 1000),    char16_t(u'0' + year / 100 % 10),
+                                   char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
+        std::copy(text, text + 10, plain_);
+        size_ = 10;
+    }
+    QStringView view() const { return size_ ? QStringView(plain_, size_) : QStringView(odd_); }
+
+private:
+    char16_t plain_[10] = {};
+    qsizetype size_ = 0;
+    QString odd_;
+};
 
 // The date as dd/MM/yyyy appended to a text; nothing for an invalid date.
-inline void appendDayMonthYear(QString &out, const QDate &d)
-{
-    if (!d.isValid())
-        return;
-    int year = 0, month = 0, day = 0;
-    d.getDate(&year, &month, &day); // one conversion for the three parts
-    if (year < 1000 || year > 9999) {
-        out += d.toString(QStringLiteral("dd/MM/yyyy"));
-        return;
-    }
-    const qsizetype at = out.size();
-    out.resize(at + 10);
-    writeDayMonthYear(out.data() + at, year, month, day);
-}
+inline void appendDayMonthYear(QString &out, const QDate &d) { out += DayMonthYear(d).view(); }
 
-inline QString dayMonthYear(const QDate &d)
-{
-    QString s;
-    appendDayMonthYear(s, d);
-    return s;
-}
+inline QString dayMonthYear(const QDate &d) { return DayMonthYear(d).view().toString(); }
 
 // n blanks; none when n is not positive (a filling never goes negative).
 inline QString Blanks(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QString(); }

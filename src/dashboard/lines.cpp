@@ -86,12 +86,8 @@ QString pupilLine(int n, const store::Pupil &p, int numberWidth)
         digits[count++] = char16_t(u'0' + v % 10);
     const QStringView noms = QStringView(p.noms).left(15), prenoms = QStringView(p.prenoms).left(15);
     const int lead = std::max(count, numberWidth);
-    int year = 0, month = 0, day = 0;
-    if (p.nele.isValid())
-        p.nele.getDate(&year, &month, &day);
-    const bool fourDigits = year >= 1000 && year <= 9999;
-    const QString odd = fourDigits ? QString() : dayMonthYear(p.nele); // empty for no date
-    QString s(lead + 2 + 32 + (fourDigits ? 10 : odd.size()), Qt::Uninitialized);
+    const DayMonthYear date(p.nele);
+    QString s(lead + 2 + 32 + date.view().size(), Qt::Uninitialized);
     QChar *out = s.data();
     for (int i = count - 1; i >= 0; --i)
         *out++ = QChar(digits[i]);
@@ -102,10 +98,7 @@ QString pupilLine(int n, const store::Pupil &p, int numberWidth)
         out = std::copy(column.begin(), column.end(), out);
         out = std::fill_n(out, 16 - column.size(), QLatin1Char(' '));
     }
-    if (fourDigits)
-        writeDayMonthYear(out, year, month, day);
-    else
-        std::copy(odd.begin(), odd.end(), out);
+    std::copy(date.view().begin(), date.view().end(), out);
     return s;
 }
 

@@ -11,7 +11,6 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace tivolan::store {
 
@@ -69,62 +68,42 @@ bool sameAsciiCaseless(const QString &a, const QString &b)
     return true;
 }
 
-Probe probeSchema(QSqlDatabase &db)
+Probe probeSchema(const Connection &c)
 {
-    sqlite3 *handle = nativeHandle(db);
-    if (!handle)
-        return Probe::Foreign;
-    // A file locked by another program is not a damaged file.
-    const auto failed = [](int rc) {
-        return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? Probe::Busy : Probe::Foreign;
-    };
-    // The names of the file's tables: reading them reads the schema, or
-    // finds that the file is locked or is not a database.
-    QStringList names;
-    {
-        sqlite3_stmt *s = nullptr;
-        int rc = sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &s, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(s);
-            return failed(rc);
+    try {
+        // The names of the file's tables: reading them reads the schema, or
+        // finds that the file is locked or is not a database.
+        QStringList names;
+        Statement read(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (read.next())
+            names << read.text(0);
+        // Table names compare as the engine compares them (ASCII letters in any case).
+        const auto stored = [&names](const QString &table) -> const QString * {
+            for (const QString &name : names)
+                if (name.compare(table, Qt::CaseSensitive) == 0 || sameAsciiCaseless(name, table))
+                    return &name;
+            return nullptr;
+        };
+        QList<TableDef> tables = schema();
+        // The register of removed pupils is checked only where it is.
+        if (stored(archiveTable().name))
+            tables << archiveTable();
+        for (const TableDef &table : tables) {
+            const QString *name = stored(table.name);
+            if (!name)
+                return Probe::Foreign;
+            // The fields of a table, in order, as a read of all of them names them.
+            QStringList expected;
+            for (const FieldDef &f : table.fields)
+                expected << f.name;
+            if (Statement(c, QStringLiteral("SELECT * FROM main.") + quoted(*name)).columnNames() != expected)
+                return Probe::Foreign;
         }
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
-        sqlite3_finalize(s);
-        if (rc != SQLITE_DONE)
-            return failed(rc);
+        return Probe::Ours;
+    } catch (const StoreError &e) {
+        // A file locked by another program is not a damaged file.
+        return e.kind == StoreError::InUse ? Probe::Busy : Probe::Foreign;
     }
-    // Table names compare as the engine compares them (ASCII letters in any case).
-    const auto stored = [&names](const QString &table) -> const QString * {
-        for (const QString &name : names)
-            if (name.compare(table, Qt::CaseSensitive) == 0 || sameAsciiCaseless(name, table))
-                return &name;
-        return nullptr;
-    };
-    QList<TableDef> tables = schema();
-    // The register of removed pupils is checked only where it is.
-    if (stored(archiveTable().name))
-        tables << archiveTable();
-    for (const TableDef &table : tables) {
-        const QString *name = stored(table.name);
-        if (!name)
-            return Probe::Foreign;
-        // The fields of a table, in order, as a read of all of them names them.
-        const QByteArray sql = (QStringLiteral("SELECT * FROM main.") + quoted(*name)).toUtf8();
-        sqlite3_stmt *s = nullptr;
-        const int rc = sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &s, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(s);
-            return failed(rc);
-        }
-        bool same = sqlite3_column_count(s) == table.fields.size();
-        for (int i = 0; same && i < table.fields.size(); ++i)
-            same = QString::fromUtf8(sqlite3_column_name(s, i)) == table.fields[i].name;
-        sqlite3_finalize(s);
-        if (!same)
-            return Probe::Foreign;
-    }
-    return Probe::Ours;
 }
 
 } // namespace
@@ -149,7 +128,7 @@ Connection::Connection(const QString &path) : name_(nextConnectionName()), path_
             throw StoreError(StoreError::Missing, path_);
         throw StoreError(busy ? StoreError::InUse : StoreError::Failed, path_, detail);
     }
-    const Probe probe = probeSchema(db);
+    const Probe probe = probeSchema(*this);
     if (probe != Probe::Ours) {
         db = QSqlDatabase();
         dropConnection(name_);

@@ -63,6 +63,14 @@ bool Statement::next()
     throw failure(rc);
 }
 
+QStringList Statement::columnNames() const
+{
+    QStringList names;
+    for (int i = 0; i < sqlite3_column_count(stmt_); ++i)
+        names << QString::fromUtf8(sqlite3_column_name(stmt_, i));
+    return names;
+}
+
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 QString Statement::text(int column) const

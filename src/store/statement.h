@@ -6,11 +6,12 @@
 #include "connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <algorithm>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -99,6 +100,8 @@ public:
     // The value's UTF-8 bytes, valid until the next step; empty when missing.
     std::string_view bytes(int column) const;
     int integer(int column) const;
+    // The names of the statement's columns, in order.
+    QStringList columnNames() const;
 
 private:
     StoreError failure(int code) const;
