@@ -2,6 +2,7 @@
 // database file Mabase.mdb lies. The folder is prepared first from the files
 // installed with the program (see `tivolan --help`).
 
+#include "actions.h"
 #include "command_line.h"
 #include "common/qtdialogs.h"
 #include "common/version.h"
@@ -18,7 +19,11 @@
 
 namespace {
 
-void print(std::FILE *to, const QString &text) { std::fputs(text.toUtf8().constData(), to); }
+void print(std::FILE *to, const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), to);
+    std::fflush(to);
+}
 
 QString programFolder(const tivolan::app::CommandLine &line)
 {
@@ -53,6 +58,15 @@ int main(int argc, char **argv)
     if (line.version) {
         print(stdout, tivolan::app::versionText());
         return 0;
+    }
+
+    if (!line.action.isEmpty()) {
+        // An action without a window: no display needed, the folder is not prepared.
+        QCoreApplication app(argc, argv);
+        const tivolan::app::ActionRequest request{programFolder(line), line.arguments, line.flags};
+        const tivolan::app::ActionOutput output{[](const QString &text) { print(stdout, text); },
+                                                [](const QString &text) { print(stderr, text); }};
+        return tivolan::app::findAction(line.action)->run(request, output);
     }
 
     if (line.prepareOnly) {

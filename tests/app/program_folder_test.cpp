@@ -1,3 +1,4 @@
+#include "app/actions.h"
 #include "app/command_line.h"
 #include "app/program_folder.h"
 #include "dashboard/about_window.h"
@@ -211,6 +212,50 @@ TEST(CommandLineTest, OptionsAndMistakes)
     }
     for (const char *option : {"--dossier", "--preparer-seulement", "--help", "--version", "TIVOLAN_DOSSIER"})
         EXPECT_TRUE(helpText().contains(QString::fromLatin1(option))) << option;
+}
+
+TEST(CommandLineTest, ActionsTheirArgumentsAndSwitches)
+{
+    const auto done = [](const ActionRequest &, const ActionOutput &) { return kActionDone; };
+    const QList<Action> table = {
+        {"sauvegarder", "[FICHIER]", "Copie la base.", 0, 1, {}, done},
+        {"convertir", "ANCIEN NOUVEAU", "Convertit.", 2, 2, {}, done},
+        {"exporter", "DOCUMENT FICHIER | --liste", "Exporte.", 0, 2, {QStringLiteral("liste")}, done},
+    };
+    struct Case {
+        QStringList arguments;
+        QString action;
+        QStringList actionArguments, flags;
+        QString folder, error;
+    };
+    const QList<Case> cases = {
+        {{"--sauvegarder"}, "sauvegarder", {}, {}, "", ""},
+        {{"--sauvegarder", "clé/copie.mdb", "--dossier", "/srv/école"}, "sauvegarder", {"clé/copie.mdb"}, {}, "/srv/école", ""},
+        {{"--convertir", "vieux.mdb", "neuf.mdb"}, "convertir", {"vieux.mdb", "neuf.mdb"}, {}, "", ""},
+        {{"--exporter", "--liste"}, "exporter", {}, {"liste"}, "", ""},
+        {{"--exporter", "classe:CP", "cp.pdf", "-d", "la"}, "exporter", {"classe:CP", "cp.pdf"}, {}, "la", ""},
+        {{"--convertir", "vieux.mdb"}, "convertir", {}, {}, "",
+         "Argument manquant.\nUtilisation : tivolan --convertir ANCIEN NOUVEAU"},
+        {{"--sauvegarder", "a", "b"}, "sauvegarder", {}, {}, "", "Argument inattendu : b\nUtilisation : tivolan --sauvegarder [FICHIER]"},
+        {{"--sauvegarder", "--convertir"}, "", {}, {}, "", "Une seule action à la fois : --sauvegarder, --convertir."},
+        {{"--liste"}, "", {}, {}, "", "L'option --liste ne s'emploie qu'avec une action."},
+        {{"--sauvegarder", "--liste"}, "sauvegarder", {}, {}, "", "L'option --liste ne s'emploie pas avec --sauvegarder."},
+        {{"--sauvegarder", "--preparer-seulement"}, "sauvegarder", {}, {}, "",
+         "L'option --preparer-seulement ne s'emploie pas avec --sauvegarder."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine line = parseCommandLine(c.arguments, table);
+        EXPECT_EQ(line.error, c.error);
+        if (!c.error.isEmpty())
+            continue;
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_EQ(line.arguments, c.actionArguments);
+        EXPECT_EQ(line.flags, c.flags);
+        EXPECT_EQ(line.folder, c.folder);
+    }
+    const QString help = helpText(table);
+    EXPECT_TRUE(help.contains(QStringLiteral("\n  --exporter DOCUMENT FICHIER | --liste\n      Exporte.\n"))) << help.toStdString();
 }
 
 TEST(CommandLineTest, TheAboutWindowShowsTheVersionTheCommandLineGives)
