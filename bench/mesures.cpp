@@ -660,6 +660,23 @@ public:
                                  }));
         }
 
+        // The command line writing the register as a file, a whole process
+        // each time, against the shell writing the same rows as CSV.
+        for (const QString extension : {QStringLiteral("pdf"), QStringLiteral("xlsx")})
+            if (wanted(QStringLiteral("--exporter")))
+                report(alternate(QStringLiteral("--exporter registre .") + extension, pupils,
+                                 [&] {
+                                     return runChild(QStringLiteral(TIVOLAN_EXE),
+                                                     {QStringLiteral("--exporter"), QStringLiteral("registre"),
+                                                      QDir(work_).filePath(QStringLiteral("registre.") + extension),
+                                                      QStringLiteral("--dossier"), folder},
+                                                     QDir(work_).filePath(QStringLiteral("exporter.log")));
+                                 },
+                                 [&] {
+                                     return shellCsv(db, kStandardColumns + kFrom + kOrder,
+                                                     QDir(work_).filePath(QStringLiteral("pair.csv")));
+                                 }));
+
         if (wanted(QStringLiteral("compactage")))
             report(alternate(QStringLiteral("compactage"), pupils, [&] { return compaction(school); },
                              [&] { return bareCompaction(school); }));

@@ -12,6 +12,7 @@
 #include "program_folder.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QTimer>
 
@@ -61,8 +62,11 @@ int main(int argc, char **argv)
     }
 
     if (!line.action.isEmpty()) {
-        // An action without a window: no display needed, the folder is not prepared.
-        QCoreApplication app(argc, argv);
+        // An action without a window: no display needed (the offscreen
+        // platform paints PDF files and measures fonts), the folder is not prepared.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
         const tivolan::app::ActionRequest request{programFolder(line), line.arguments, line.flags};
         const tivolan::app::ActionOutput output{[](const QString &text) { print(stdout, text); },
                                                 [](const QString &text) { print(stderr, text); }};

@@ -107,6 +107,7 @@ bool runClassCertificates(CommandContext &ctx, const ListChooser &choose)
             return false;
         }
         ctx.sink.ShowDocument(batch.text);
+        ctx.sink.setDocumentTitle(QStringLiteral("Certificats de scolarité - classe de ") + *chosen);
         if (!batch.missing.isEmpty())
             ctx.dialogs.inform(kClassCertificatesTitle, certificatesLeftOutText(batch.made, int(batch.missing.size())),
                                Icon::Information);

@@ -1,6 +1,9 @@
 #include "document_pages.h"
 
 #include "document_text.h"
+#include "page_layout.h"
+
+#include "common/version.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
@@ -11,19 +14,6 @@
 #include <algorithm>
 
 namespace tivolan::documents {
-
-namespace {
-
-QFont printFont()
-{
-    QFont f(QStringLiteral("Courier New"));
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFixedPitch(true);
-    f.setPointSizeF(10);
-    return f;
-}
-
-} // namespace
 
 QList<QStringList> pageTexts(const QString &raw)
 {
@@ -51,54 +41,72 @@ QString footerLine(const QString &title, int page, int pages, int width)
     return left + QString(std::max<qsizetype>(2, width - left.size() - number.size()), QLatin1Char(' ')) + number;
 }
 
-bool paintDocument(QPagedPaintDevice &device, const QString &raw, const PageOptions &options)
+bool paintDocument(QPagedPaintDevice &device, const QString &raw, const QString &title)
 {
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    painter.setFont(printFont());
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int spacing = std::max(1, metrics.lineSpacing());
-    // Lines whose whole height fits between the top and the bottom of the page.
-    int perPage = std::max(1, (device.height() - metrics.height()) / spacing + 1);
-    if (options.footer)
-        perPage = std::max(1, perPage - 2); // an empty line, then the footer
-    const QList<QStringList> pages = paginate(raw, perPage);
-    const QPageRanges ranges = device.pageRanges();
-    const int columns = std::max(1, device.width() / std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))));
-
-    int painted = 0;
-    for (qsizetype p = 0; p < pages.size(); ++p) {
-        if (!ranges.isEmpty() && !ranges.contains(int(p + 1)))
-            continue;
-        if (painted++ > 0 && !device.newPage())
-            break;
-        int y = metrics.ascent();
-        for (const QString &line : pages[p]) {
-            painter.drawText(0, y, line);
-            y += spacing;
-        }
-        if (options.footer)
-            painter.drawText(0, metrics.ascent() + (perPage + 1) * spacing,
-                             footerLine(options.title, int(p + 1), int(pages.size()), columns));
-    }
-    painter.end();
-    return true;
+    return PageLayout::forText(raw, title).paint(device);
 }
 
-QByteArray pdfBytes(const QString &raw, const QString &title)
+QByteArray pdfBytes(const QString &raw, const PdfInfo &info)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(15, 12, 10, 12), QPageLayout::Millimeter);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("TIVOLAN"));
-        paintDocument(writer, raw);
+        writer.setTitle(info.title);
+        writer.setCreator(QStringLiteral("TIVOLAN ") + programVersion());
+        paintDocument(writer, raw, info.title);
     }
-    return buffer.data();
+    QByteArray pdf = buffer.data();
+    if (!info.author.isEmpty())
+        pdf = withPdfAuthor(pdf, info.author);
+    return pdf;
+}
+
+namespace {
+
+// A text as a PDF string: UTF-16 with its byte order mark, in hexadecimal.
+QByteArray pdfText(const QString &text)
+{
+    QByteArray bytes("\xFE\xFF");
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() >> 8));
+        bytes.append(char(c.unicode() & 0xFF));
+    }
+    return '<' + bytes.toHex().toUpper() + '>';
+}
+
+} // namespace
+
+QByteArray withPdfAuthor(const QByteArray &pdf, const QString &author)
+{
+    // The information dictionary is the object that names the producer.
+    const qsizetype producer = pdf.indexOf("/Producer");
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n");
+    const qsizetype startxref = pdf.lastIndexOf("startxref\n");
+    if (producer < 0 || xref < producer || startxref < xref)
+        return pdf;
+    const QByteArray entry = "/Author " + pdfText(author) + '\n';
+    const qsizetype shift = entry.size();
+    QByteArray out = pdf.left(producer) + entry + pdf.mid(producer, xref + 1 - producer);
+
+    // The cross-reference table: every object after the insertion moves.
+    QList<QByteArray> lines = pdf.mid(xref + 1, startxref - xref - 1).split('\n');
+    for (QByteArray &line : lines) {
+        if (line.size() >= 18 && line.at(10) == ' ' && line.at(16) == ' ' && (line.at(17) == 'n')) {
+            bool ok = false;
+            const qint64 offset = line.left(10).toLongLong(&ok);
+            if (ok && offset > producer)
+                line = QByteArray::number(offset + shift).rightJustified(10, '0') + line.mid(10);
+        }
+    }
+    out += lines.join('\n');
+    bool ok = false;
+    const qsizetype numberEnd = pdf.indexOf('\n', startxref + 10);
+    const qint64 oldStart = pdf.mid(startxref + 10, numberEnd - startxref - 10).trimmed().toLongLong(&ok);
+    if (!ok)
+        return pdf;
+    out += "startxref\n" + QByteArray::number(oldStart + shift) + pdf.mid(numberEnd);
+    return out;
 }
 
 } // namespace tivolan::documents

@@ -1,9 +1,8 @@
 #pragma once
-// A document laid out on pages: the printer's, the preview's and the PDF
-// file's. Courier New 10 pt, three empty lines at the top of the text, the
-// line breaks of the document window, no wrapping; a long text flows onto
-// further pages, and a form feed (FF, 12) starts a new page, again with the
-// three empty lines.
+// A document on pages: the printer's, the preview's and the PDF file's, all
+// in the one layout of page_layout.h. The line breaks are the document
+// window's; a form feed (FF, 12) starts a new page, with three empty lines
+// at its top as at the top of the text.
 
 #include <QByteArray>
 #include <QList>
@@ -22,22 +21,25 @@ QList<QStringList> pageTexts(const QString &raw);
 // as many as it needs, `linesPerPage` lines each (at least one).
 QList<QStringList> paginate(const QString &raw, int linesPerPage);
 
-struct PageOptions {
-    // A footer on every page: the document's title and "page n / N".
-    bool footer = false;
-    QString title;
-};
-
-// The footer line of page n of N, `width` characters wide at most.
+// The foot line of page n of N, `width` characters wide at most: the title
+// on the left, "page n / N" on the right.
 QString footerLine(const QString &title, int page, int pages, int width);
 
-// Paints the document on the device, a page at a time; pages outside the
-// device's page ranges (when it has some) are left out. False when the
-// device cannot be painted on (a printer that does not start).
-bool paintDocument(QPagedPaintDevice &device, const QString &raw, const PageOptions &options = {});
+// Paints the document on the device in its page layout (page_layout.h).
+// False when the device cannot be painted on (a printer that does not start).
+bool paintDocument(QPagedPaintDevice &device, const QString &raw, const QString &title = QString());
 
-// The document as a PDF file: A4, fonts embedded, text selectable, `title`
-// as the file's title.
-QByteArray pdfBytes(const QString &raw, const QString &title);
+// What a PDF file says of itself.
+struct PdfInfo {
+    QString title;  // the document's title
+    QString author; // the school's name
+};
+
+// The document as a PDF file: fonts embedded, text selectable, the title and
+// the author given, TIVOLAN and its version as its creator.
+QByteArray pdfBytes(const QString &raw, const PdfInfo &info);
+
+// The PDF with an author in its information dictionary (Qt writes none).
+QByteArray withPdfAuthor(const QByteArray &pdf, const QString &author);
 
 } // namespace tivolan::documents

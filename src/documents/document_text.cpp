@@ -1,4 +1,5 @@
 #include "document_text.h"
+#include "export.h"
 
 #include "common/cp1252.h"
 #include "common/dialogs.h"
@@ -86,6 +87,9 @@ std::optional<QString> chooseDocumentFile(const QString &programFolder, QString 
         // A name held by a link is passed over: opening it would create or
         // grow the link's target, wherever that lies.
         if (isSymLink(path))
+            continue;
+        // A number a PDF or a spreadsheet of the folder holds is not taken again.
+        if (!QFileInfo::exists(path) && numberTaken(folder, QStringLiteral("Document"), n))
             continue;
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {

@@ -2,6 +2,12 @@
 
 #include "document_pages.h"
 #include "document_text.h"
+#include "page_layout.h"
+#include "print_to_file.h"
+#include "spreadsheet.h"
+
+#include "common/paths.h"
+#include "store/readers.h"
 
 #include "common/safe_file.h"
 
@@ -101,6 +107,8 @@ DocumentWindow::DocumentWindow(Dialogs &dialogs, QString programFolder, Hooks ho
     QAction *exportPdfItem = menuItem(exports, "exportpdf", QStringLiteral("Exporter en &PDF"));
     exportCsv_ = menuItem(exports, "exportcsv", QStringLiteral("Exporter vers un &tableur (CSV)"));
     exportCsv_->setEnabled(false);
+    exportXlsx_ = menuItem(exports, "exportxlsx", QStringLiteral("Exporter vers un tableur (&XLSX)"));
+    exportXlsx_->setEnabled(false);
     exports->addSeparator();
     QAction *openFolder = menuItem(exports, "ouvrirdocuments", QStringLiteral("Ouvrir le dossier &DOCUMENTS"));
     QAction *backhome = menuItem(bar, "backhome", QStringLiteral("&Retour au Tableau de bord"));
@@ -118,6 +126,7 @@ DocumentWindow::DocumentWindow(Dialogs &dialogs, QString programFolder, Hooks ho
     connect(apercu, &QAction::triggered, this, &DocumentWindow::previewText);
     connect(exportPdfItem, &QAction::triggered, this, &DocumentWindow::exportPdf);
     connect(exportCsv_, &QAction::triggered, this, &DocumentWindow::exportCsv);
+    connect(exportXlsx_, &QAction::triggered, this, &DocumentWindow::exportXlsx);
     connect(openFolder, &QAction::triggered, this, &DocumentWindow::openDocumentsFolder);
     connect(helpaide, &QAction::triggered, this, [this] {
         if (hooks_.help)
@@ -144,7 +153,9 @@ void DocumentWindow::ShowDocument(const QString &text)
 {
     setRaw(text);
     rows_ = {};
+    title_.clear();
     exportCsv_->setEnabled(false);
+    exportXlsx_->setEnabled(false);
     editeur_->setEnabled(true);
     regfic_->setEnabled(true);
     show();
@@ -170,14 +181,19 @@ void DocumentWindow::setDocumentRowsMaker(const RowsMaker &make)
 {
     rows_ = make;
     exportCsv_->setEnabled(bool(rows_));
+    exportXlsx_->setEnabled(bool(rows_));
 }
+
+void DocumentWindow::setDocumentTitle(const QString &title) { title_ = title; }
 
 void DocumentWindow::clearText()
 {
     setRaw(QString());
+    title_.clear();
     // The rows went with the text they stood behind.
     rows_ = {};
     exportCsv_->setEnabled(false);
+    exportXlsx_->setEnabled(false);
 }
 
 void DocumentWindow::saveText()
@@ -209,6 +225,22 @@ void DocumentWindow::saveText()
     regfic_->setEnabled(false);
 }
 
+QString DocumentWindow::documentTitleText() const
+{
+    return title_.isEmpty() ? jobName(text()) : title_;
+}
+
+QString DocumentWindow::schoolName() const
+{
+    try {
+        const store::Connection conn(databasePath(folder_));
+        if (const std::optional<store::School> school = store::readSchool(conn))
+            return school->nom.value_or(QString()).trimmed();
+    } catch (const std::runtime_error &) {
+    }
+    return QString();
+}
+
 void DocumentWindow::printText()
 {
     std::unique_ptr<QPrinter> printer = hooks_.printer ? hooks_.printer() : defaultPrinter();
@@ -219,8 +251,8 @@ void DocumentWindow::printText()
     }
     const QString raw = text();
     printer->setCopyCount(1);
-    printer->setDocName(jobName(raw));
-    if (!paintDocument(*printer, raw) || printer->printerState() == QPrinter::Error) {
+    printer->setDocName(documentTitleText());
+    if (!paintDocument(*printer, raw, documentTitleText()) || printer->printerState() == QPrinter::Error) {
         dialogs_.inform(kPrintFailedTitle, printFailedMessage(), Icon::Critical);
         return;
     }
@@ -230,37 +262,30 @@ void DocumentWindow::printText()
 void DocumentWindow::previewText()
 {
     const QString raw = text();
-    const QString title = documentTitle(raw);
+    const QString title = documentTitleText();
+    const PageLayout layout = PageLayout::forText(raw, title);
     std::unique_ptr<QPrinter> printer = hooks_.printer ? hooks_.printer() : defaultPrinter();
     if (!printer) {
-        // No printer: the pages are shown all the same, on A4.
+        // No printer: the pages are shown all the same.
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setPageSize(QPageSize(QPageSize::A4));
     }
-    printer->setDocName(jobName(raw));
+    printer->setDocName(title);
+    printer->setPageLayout(layout.pageLayout());
 
     QPrintPreviewDialog dialog(printer.get(), this);
     dialog.setObjectName(QStringLiteral("apercuimpression"));
-    dialog.setWindowTitle(QStringLiteral("Aperçu avant impression - ") + jobName(raw));
-    auto *footer = new QAction(QStringLiteral("Pied de page: titre et « page n / N »"), &dialog);
-    footer->setObjectName(QStringLiteral("piedpage"));
-    footer->setCheckable(true);
-    if (QToolBar *toolbar = dialog.findChild<QToolBar *>()) {
-        toolbar->addSeparator();
-        toolbar->addAction(footer);
-    }
-    // Room for a whole page and for every tool, the footer's included.
+    dialog.setWindowTitle(QStringLiteral("Aperçu avant impression - ") + title);
+    // Room for a whole page and for every tool.
     if (const QScreen *screen = this->screen()) {
         const QRect room = screen->availableGeometry();
         dialog.resize(std::min(1150, room.width() * 9 / 10), room.height() * 9 / 10);
     }
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&raw, &title, footer](QPrinter *p) {
-        paintDocument(*p, raw, PageOptions{footer->isChecked(), title});
-    });
-    connect(footer, &QAction::toggled, &dialog, [&dialog] {
-        if (auto *pages = dialog.findChild<QPrintPreviewWidget *>())
-            pages->updatePreview();
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&layout](QPrinter *p) { layout.paint(*p); });
+    // "Print to file" in the printing dialog proposes a file of DOCUMENTS.
+    PrintToFileDefault printToFile([this]() -> QString {
+        QString error;
+        return freeExportName(folder_, QStringLiteral("Document"), QStringLiteral("pdf"), error).value_or(QString());
     });
     if (hooks_.runPreview)
         hooks_.runPreview(dialog);
@@ -271,13 +296,17 @@ void DocumentWindow::previewText()
 void DocumentWindow::exportPdf()
 {
     const QString raw = text();
+    if (displayText(raw).trimmed().isEmpty()) {
+        dialogs_.inform(kPdfTitle, nothingToExportText(), Icon::Information);
+        return;
+    }
     QString error;
     const std::optional<QString> path = freeExportName(folder_, QStringLiteral("Document"), QStringLiteral("pdf"), error);
     if (!path) {
         dialogs_.inform(kExportFailedTitle, error, Icon::Critical);
         return;
     }
-    if (const FileFailure failure = writeFileSafely(*path, pdfBytes(raw, jobName(raw)))) {
+    if (const FileFailure failure = writeFileSafely(*path, pdfBytes(raw, {documentTitleText(), schoolName()}))) {
         dialogs_.inform(kExportFailedTitle, exportFailedText(*path, *failure), Icon::Critical);
         return;
     }
@@ -285,24 +314,38 @@ void DocumentWindow::exportPdf()
         openDocumentsFolder();
 }
 
-void DocumentWindow::exportCsv()
+void DocumentWindow::exportCsv() { exportRows(false); }
+
+void DocumentWindow::exportXlsx() { exportRows(true); }
+
+void DocumentWindow::exportRows(bool xlsx)
 {
-    const DocumentRows rows = rows_ ? rows_() : DocumentRows();
+    const QString title = xlsx ? kXlsxTitle : kCsvTitle;
+    if (!rows_) {
+        dialogs_.inform(title, noRowsText(), Icon::Information);
+        return;
+    }
+    if (box_->document()->isModified()
+        && dialogs_.ask(title, editedRowsText(), Buttons::YesNo, Icon::Question) != Answer::Yes)
+        return;
+    const DocumentRows rows = rows_();
     if (rows.isEmpty()) {
-        dialogs_.inform(kCsvTitle, noRowsText(), Icon::Information);
+        dialogs_.inform(title, noRowsText(), Icon::Information);
         return;
     }
     QString error;
-    const std::optional<QString> path = freeExportName(folder_, QStringLiteral("Liste"), QStringLiteral("csv"), error);
+    const std::optional<QString> path =
+        freeExportName(folder_, QStringLiteral("Liste"), xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"), error);
     if (!path) {
         dialogs_.inform(kExportFailedTitle, error, Icon::Critical);
         return;
     }
-    if (const FileFailure failure = writeFileSafely(*path, csvBytes(rows))) {
+    const FileFailure failure = xlsx ? writeRowsXlsx(*path, documentTitleText(), rows) : writeFileSafely(*path, csvBytes(rows));
+    if (failure) {
         dialogs_.inform(kExportFailedTitle, exportFailedText(*path, *failure), Icon::Critical);
         return;
     }
-    if (dialogs_.ask(kCsvTitle, csvDoneText(*path), Buttons::YesNo, Icon::Information) == Answer::Yes)
+    if (dialogs_.ask(title, csvDoneText(*path), Buttons::YesNo, Icon::Information) == Answer::Yes)
         openDocumentsFolder();
 }
 

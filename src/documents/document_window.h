@@ -42,6 +42,7 @@ public:
     void ShowDocument(const QString &text) override;
     void setDocumentRows(const DocumentRows &rows) override;
     void setDocumentRowsMaker(const RowsMaker &make) override;
+    void setDocumentTitle(const QString &title) override;
 
     // The text the menu items act on. As long as the user has not edited the
     // box, it is the text exactly as handed over (its CR and LF untouched);
@@ -59,6 +60,7 @@ public:
     void previewText();
     void exportPdf();
     void exportCsv();
+    void exportXlsx();
     void openDocumentsFolder();
 
 protected:
@@ -66,16 +68,23 @@ protected:
 
 private:
     void setRaw(const QString &text);
+    void exportRows(bool xlsx);
+    // The title given with the document, else its title line.
+    QString documentTitleText() const;
+    // The school's name, the author of a PDF; empty when it cannot be read.
+    QString schoolName() const;
 
     Dialogs &dialogs_;
     QString folder_;
     Hooks hooks_;
     QString raw_;
+    QString title_;
     RowsMaker rows_; // none: the text has no rows behind it
     QPlainTextEdit *box_ = nullptr;
     QAction *editeur_ = nullptr;
     QAction *regfic_ = nullptr;
     QAction *exportCsv_ = nullptr;
+    QAction *exportXlsx_ = nullptr;
 };
 
 // The system's default printer, or nothing when none is installed.

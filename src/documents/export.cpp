@@ -19,10 +19,64 @@ QString dateText(const QDate &d) { return dayMonthYear(d); }
 
 constexpr char kFieldEnd = '\xFF'; // never a byte of UTF-8
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A plain number: an optional sign, digits, an optional decimal part.
+bool isPlainNumber(QByteArrayView f)
+{
+    qsizetype i = 0;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-'))
+        ++i;
+    const qsizetype digits = i;
+    while (i < f.size() && isDigit(f[i]))
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < f.size() && (f[i] == ',' || f[i] == '.')) {
+        const qsizetype decimals = ++i;
+        while (i < f.size() && isDigit(f[i]))
+            ++i;
+        if (i == decimals)
+            return false;
+    }
+    return i == f.size();
+}
+
+} // namespace
+
+bool csvNeedsMark(QByteArrayView f)
+{
+    if (f.isEmpty())
+        return false;
+    const char c = f[0];
+    // What a spreadsheet would take for a formula (OWASP's list); a plain
+    // signed number stays a number.
+    if (c == '=' || c == '@' || c == '\t' || c == '\r')
+        return true;
+    if (c == '+' || c == '-')
+        return !isPlainNumber(f);
+    // A code of digits whose leading zero a spreadsheet would drop.
+    return c == '0' && f.size() > 1 && std::all_of(f.begin(), f.end(), isDigit);
+}
+
+namespace {
+
 // A field as a CSV file holds it: between quotes, its quotes doubled, when it
 // holds a ";", a quote, a CR or an LF; as it is otherwise.
 void appendCsvField(QByteArray &out, QByteArrayView field)
 {
+    if (csvNeedsMark(field)) {
+        QByteArray marked("'");
+        marked.append(field);
+        out.append('"');
+        for (const char c : std::as_const(marked)) {
+            if (c == '"')
+                out.append('"');
+            out.append(c);
+        }
+        out.append('"');
+        return;
+    }
     const auto special = [](char c) { return c == ';' || c == '"' || c == '\r' || c == '\n'; };
     if (std::none_of(field.begin(), field.end(), special)) {
         out.append(field);
@@ -38,6 +92,20 @@ void appendCsvField(QByteArray &out, QByteArrayView field)
 }
 
 QString numberText(int n) { return QString::number(n); }
+
+// A title written letter by letter ("C E R T I F I C A T   D E") as words.
+QString unspaced(const QString &title)
+{
+    const QStringList words = title.split(QStringLiteral("   "));
+    QStringList out;
+    for (const QString &word : words) {
+        const QStringList letters = word.split(QLatin1Char(' '));
+        if (letters.size() < 2 || std::any_of(letters.begin(), letters.end(), [](const QString &l) { return l.size() != 1; }))
+            return title;
+        out.append(letters.join(QString()));
+    }
+    return out.join(QLatin1Char(' '));
+}
 
 const QString kNumber = QStringLiteral("N°");
 const QString kRecord = QStringLiteral("N° de fiche");
@@ -194,6 +262,14 @@ QByteArray csvBytes(const DocumentRows &rows)
     return out;
 }
 
+bool numberTaken(const QString &folder, const QString &stem, qint64 n)
+{
+    for (const QString &extension : kNumberedExtensions)
+        if (nameTaken(QDir(folder).filePath(QStringLiteral("%1 %2.%3").arg(stem).arg(n).arg(extension))))
+            return true;
+    return false;
+}
+
 std::optional<QString> freeExportName(const QString &programFolder, const QString &stem, const QString &extension,
                                       QString &error)
 {
@@ -205,7 +281,7 @@ std::optional<QString> freeExportName(const QString &programFolder, const QStrin
     }
     for (qint64 n = 1;; ++n) {
         const QString path = QDir(folder).filePath(QStringLiteral("%1 %2.%3").arg(stem).arg(n).arg(extension));
-        if (!nameTaken(path))
+        if (!nameTaken(path) && !numberTaken(folder, stem, n))
             return path;
     }
 }
@@ -219,7 +295,7 @@ QString documentTitle(const QString &raw)
     };
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
         if (!lines[i].trimmed().isEmpty() && !isUnderline(lines[i]) && isUnderline(lines[i + 1]))
-            return lines[i].trimmed();
+            return unspaced(lines[i].trimmed());
     for (const QString &line : lines)
         if (!line.trimmed().isEmpty())
             return line.trimmed();
@@ -338,6 +414,23 @@ QString exportFailedText(const QString &path, const QString &reason)
     return joinLines({QStringLiteral("Le fichier n'a pas pu être écrit:"), QDir::toNativeSeparators(path),
                       QStringLiteral("(") + reason + QStringLiteral(")"), QString(),
                       QStringLiteral("Le texte reste affiché; rien n'a été modifié.")});
+}
+
+QString nothingToExportText()
+{
+    return joinLines({QStringLiteral("Le document est vide: il n'y a rien à exporter."), QString(),
+                      QStringLiteral("Editez de nouveau le document ou la liste voulue,"),
+                      QStringLiteral("puis choisissez l'exportation.")});
+}
+
+QString editedRowsText()
+{
+    return joinLines({QStringLiteral("Le texte affiché a été modifié."), QString(),
+                      QStringLiteral("L'exportation vers un tableur reprend les lignes"),
+                      QStringLiteral("de la liste telles qu'elles ont été tirées de la"),
+                      QStringLiteral("base de données, sans ces modifications (le PDF,"),
+                      QStringLiteral("lui, reprend le texte affiché)."), QString(),
+                      QStringLiteral("Voulez-vous exporter les lignes de la liste ?")});
 }
 
 QString noRowsText()

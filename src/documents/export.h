@@ -68,11 +68,27 @@ struct DocumentRows {
 // The rows as a CSV file for LibreOffice Calc and Excel: UTF-8 with a byte
 // order mark, ";" between fields, CR LF after every row; a field holding a
 // ";", a quote, a CR or an LF is put between quotes, its quotes doubled.
+// A field a spreadsheet would turn into something else (`csvNeedsMark`) is
+// written with an apostrophe before it, between quotes: read as text, shown
+// whole ("'=1+1", "'+33 6 12 34 56 78", "'01000").
 QByteArray csvBytes(const DocumentRows &rows);
 
+// A field starting like a formula ("=", "+", "-", "@", a tab, a CR), unless
+// it is a plain signed number; or a code of digits with a leading zero.
+bool csvNeedsMark(QByteArrayView field);
+
+// The extensions of the files DOCUMENTS holds under one numbering: a number
+// taken by "Document 3.rtf" is not given to a PDF, and the other way round.
+inline const QStringList kNumberedExtensions{QStringLiteral("rtf"), QStringLiteral("pdf"), QStringLiteral("csv"),
+                                             QStringLiteral("xlsx"), QStringLiteral("txt")};
+
+// Whether "<folder>/<stem> n.<extension>" exists for one of those extensions.
+bool numberTaken(const QString &folder, const QString &stem, qint64 n);
+
 // The first "DOCUMENTS/<stem> n.<extension>" (n = 1, 2, ...) of the program
-// folder whose name nothing holds yet (a file, a folder, a link). Creates
-// DOCUMENTS when needed. On failure returns nothing and sets `error`.
+// folder whose number no file of the folder holds yet under that stem, in
+// any of the numbered extensions (nor a folder or link under the name).
+// Creates DOCUMENTS when needed. On failure returns nothing and sets `error`.
 std::optional<QString> freeExportName(const QString &programFolder, const QString &stem, const QString &extension,
                                       QString &error);
 
@@ -107,11 +123,16 @@ DocumentRows classRows(const QList<store::ClassRow> &rows);
 // ---- Messages of the exports.
 inline const QString kPdfTitle = QStringLiteral("Exportation en PDF");
 inline const QString kCsvTitle = QStringLiteral("Exportation vers un tableur");
+inline const QString kXlsxTitle = QStringLiteral("Exportation vers un tableur (XLSX)");
 inline const QString kExportFailedTitle = QStringLiteral("Exportation impossible");
 // The file is named, then the question whether to open DOCUMENTS.
 QString pdfDoneText(const QString &path);
 QString csvDoneText(const QString &path);
 QString exportFailedText(const QString &path, const QString &reason);
 QString noRowsText();
+// The text is empty: no PDF is written.
+QString nothingToExportText();
+// The box was edited: the spreadsheet export takes the list's rows (Yes / No).
+QString editedRowsText();
 
 } // namespace tivolan::documents

@@ -97,6 +97,7 @@ bool showCertificate(CommandContext &ctx, const store::Connection &conn, Certifi
         return false;
     }
     ctx.sink.ShowDocument(*text);
+    ctx.sink.setDocumentTitle(pupilDocumentTitle(*text, pupil));
     return true;
 }
 
@@ -336,6 +337,7 @@ bool runRecordSheet(CommandContext &ctx, const PupilPick &pick)
                            return false;
                        }
                        ctx.sink.ShowDocument(*text);
+                       ctx.sink.setDocumentTitle(pupilDocumentTitle(*text, pupil));
                        return true;
                    });
 }
@@ -420,6 +422,7 @@ bool runRemovalCertificateAgain(CommandContext &ctx, int archiveId)
             return false;
         }
         ctx.sink.ShowDocument(*text);
+        ctx.sink.setDocumentTitle(pupilDocumentTitle(*text, removed->pupil));
         return true;
     } catch (const store::StoreError &e) {
         reportStoreError(ctx, kRemovedRegisterTitle, e);
@@ -470,8 +473,20 @@ bool runRecordSheetFromRecordWindow(CommandContext &ctx, int pupilId)
                            return false;
                        }
                        ctx.sink.ShowDocument(*text);
+                       ctx.sink.setDocumentTitle(pupilDocumentTitle(*text, pupil));
                        return true;
                    });
+}
+
+} // namespace tivolan::documents
+
+namespace tivolan::documents {
+
+QString pupilDocumentTitle(const QString &text, const store::Pupil &pupil)
+{
+    const QString name = (pupil.prenoms.trimmed() + QLatin1Char(' ') + pupil.noms.trimmed()).trimmed();
+    const QString title = documentTitle(text);
+    return name.isEmpty() ? title : title + QStringLiteral(" - ") + name;
 }
 
 } // namespace tivolan::documents

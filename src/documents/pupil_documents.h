@@ -80,6 +80,10 @@ QString recordWindowHeader(const std::optional<store::School> &school, const QSt
 
 enum class Certificate { Removal, Schooling };
 
+// The title a pupil's document is known by (its file's, its print job's):
+// its title line, " - ", the pupil's first names and surname.
+QString pupilDocumentTitle(const QString &text, const store::Pupil &pupil);
+
 std::optional<QString> composeCertificate(Certificate kind, const store::Pupil &pupil, const QString &classSigle,
                                           const std::optional<store::School> &school, const SchoolFrame &frame,
                                           const QDate &today);

@@ -26,6 +26,10 @@ public:
     // whole school is shown without making them first. Made at once unless
     // the sink keeps the maker.
     virtual void setDocumentRowsMaker(const RowsMaker &make) { setDocumentRows(make()); }
+    // The title of the document just handed over, when its own title line
+    // does not say enough (a pupil's document names the pupil). A hand-over
+    // without it is known by its title line.
+    virtual void setDocumentTitle(const QString &title) { Q_UNUSED(title); }
 };
 
 class ProgressSink {

@@ -319,7 +319,7 @@ QString ComposeStatisticalTables(const SurveyReferences &references, const Surve
 }
 
 std::optional<QString> buildStatisticalDocument(const store::Connection &conn, const QString &anneeScolaire,
-                                                const QDate &today)
+                                                const QDate &today, RowsMaker *rows)
 {
     const SchoolFrame frame = entetecole(store::readSchool(conn), anneeScolaire);
     const SurveyReferences references = readReferences(conn);
@@ -332,6 +332,8 @@ std::optional<QString> buildStatisticalDocument(const store::Connection &conn, c
     const SurveyCounts counts = tally.counts(references);
     if (counts.total == 0)
         return std::nullopt;
+    if (rows)
+        *rows = [references, counts] { return statisticsRows(references, counts); };
     return ComposeStatisticalTables(references, counts, frame, today);
 }
 
@@ -342,9 +344,10 @@ bool BuildStatisticalTables(CommandContext &ctx)
     if (ctx.hideDashboard)
         ctx.hideDashboard();
     std::optional<QString> text;
+    RowsMaker rows;
     try {
         const store::Connection conn(databasePath(ctx.folder));
-        text = buildStatisticalDocument(conn, ctx.anneeScolaire, ctx.clock.today());
+        text = buildStatisticalDocument(conn, ctx.anneeScolaire, ctx.clock.today(), &rows);
     } catch (const std::exception &) {
         text.reset();
     }
@@ -354,6 +357,7 @@ bool BuildStatisticalTables(CommandContext &ctx)
     }
     // The dashboard comes back when the user leaves the document window.
     ctx.sink.ShowDocument(*text);
+    ctx.sink.setDocumentRowsMaker(rows);
     return true;
 }
 

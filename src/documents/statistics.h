@@ -82,8 +82,14 @@ QString ComposeStatisticalTables(const SurveyReferences &references, const Surve
 // header pieces, the three reference tables and the one query for the
 // pupils, the counts, the composition. Nothing when a reference table is
 // empty or no pupil has a class; database errors are thrown (StoreError).
+// `rows`, when given, receives what makes the tables' rows for a spreadsheet.
 std::optional<QString> buildStatisticalDocument(const store::Connection &conn, const QString &anneeScolaire,
-                                                const QDate &today);
+                                                const QDate &today, RowsMaker *rows = nullptr);
+
+// The four tables as rows for a spreadsheet, one row a count: "Tableau",
+// "Rubrique" (class, nationality, town; year and sex in table 4), "Détail"
+// (sigle, postal code; level in table 4), "Effectif".
+DocumentRows statisticsRows(const SurveyReferences &references, const SurveyCounts &counts);
 
 // The menu command `enquete`. True when a document was handed over.
 bool BuildStatisticalTables(CommandContext &ctx);

@@ -207,12 +207,14 @@ TEST_F(ExportTest, NewMenuItemsBesideThoseOfTheWindow)
     const std::pair<const char *, const char *> items[] = {{"apercu", "Aperçu avant &impression…"},
                                                            {"exportpdf", "Exporter en &PDF"},
                                                            {"exportcsv", "Exporter vers un &tableur (CSV)"},
+                                                           {"exportxlsx", "Exporter vers un tableur (&XLSX)"},
                                                            {"ouvrirdocuments", "Ouvrir le dossier &DOCUMENTS"}};
     for (auto [name, caption] : items) {
         ASSERT_NE(item(name), nullptr) << name;
         EXPECT_EQ(item(name)->text(), QString::fromUtf8(caption));
     }
     EXPECT_FALSE(item("exportcsv")->isEnabled()) << "no list handed over yet";
+    EXPECT_FALSE(item("exportxlsx")->isEnabled());
 }
 
 TEST_F(ExportTest, NoPrinterIsReportedAsSuch)
@@ -278,8 +280,15 @@ TEST_F(ExportTest, PdfOfAThreePageRegisterGivesBackItsLinesPageAfterPage)
     const QList<QStringList> pages = pdfPages(exported("exportpdf"));
     ASSERT_EQ(pages.size(), 3);
     QStringList all;
-    for (const QStringList &page : pages)
-        all += page;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        // Each page ends with its foot: the title, then its number.
+        EXPECT_TRUE(pages[p].last().endsWith(QStringLiteral("page %1 / 3").arg(p + 1))) << pages[p].last().toStdString();
+        EXPECT_TRUE(pages[p].last().trimmed().startsWith(QStringLiteral("LISTE ALPHABETIQUE TOTALE")));
+        QStringList body = pages[p].mid(0, pages[p].size() - 1);
+        while (!body.isEmpty() && body.last().isEmpty()) // the empty line above the foot
+            body.removeLast();
+        all += body;
+    }
     // The pages end where the paper does: the first page starts with the
     // three empty lines, the others with the text's next line.
     EXPECT_EQ(flush(all), flush(printLines(text)));
@@ -296,27 +305,25 @@ TEST_F(ExportTest, FormFeedsStartNewPagesInPreviewPrintAndPdf)
 
     window.ShowDocument(text);
     QList<QStringList> pdf = pdfPages(exported("exportpdf"));
-    for (QStringList &page : pdf)
-        page = flush(page);
+    for (qsizetype p = 0; p < pdf.size(); ++p) {
+        // The foot, at the bottom of each page: the title, then the number.
+        EXPECT_EQ(pdf[p].last().simplified(), QStringLiteral("page un page %1 / 3").arg(p + 1));
+        pdf[p] = flush(pdf[p].mid(0, pdf[p].size() - 1));
+    }
     EXPECT_EQ(pdf, (QList<QStringList>{{"page un", "", "suite"}, {"page deux"}, {"page trois"}}));
 
     item("imprimer")->trigger();
     EXPECT_EQ(pdfPages(db.path("job.pdf")).size(), 3);
 
-    int pages = 0, pagesWithFooter = 0;
+    int pages = 0;
     previewed = [&](QDialog &preview) {
         auto *widget = preview.findChild<QPrintPreviewWidget *>();
         ASSERT_NE(widget, nullptr);
         widget->updatePreview();
         pages = widget->pageCount();
-        auto *footer = preview.findChild<QAction *>(QStringLiteral("piedpage"));
-        ASSERT_NE(footer, nullptr);
-        footer->setChecked(true);
-        pagesWithFooter = widget->pageCount();
     };
     item("apercu")->trigger();
     EXPECT_EQ(pages, 3);
-    EXPECT_EQ(pagesWithFooter, 3);
     EXPECT_EQ(footerLine(QStringLiteral("LISTE"), 2, 3, 30), QStringLiteral("LISTE") + QString(15, ' ') + "page 2 / 3");
     EXPECT_EQ(footerLine(QString(40, 'T'), 1, 3, 30), QString(18, 'T') + "  page 1 / 3");
 }
