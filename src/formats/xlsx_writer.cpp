@@ -90,6 +90,10 @@ bool writeXlsx(const QString &path, const QString &sheetName, const QList<SheetC
         setError(error, QStringLiteral("le tableau n'a aucune colonne"));
         return false;
     }
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+        setError(error, QStringLiteral("le dossier %1 n'existe pas").arg(QFileInfo(path).absolutePath()));
+        return false;
+    }
     // Widths first: the header's, then every cell's.
     QList<double> widths;
     for (const SheetColumn &c : columns)

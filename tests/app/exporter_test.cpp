@@ -173,7 +173,7 @@ protected:
     // The name with its argument for the fixture.
     QString given(const QString &name) const
     {
-        static const QHash<QString, QString> arguments = {
+        const QHash<QString, QString> arguments = {
             {"ID", QString::number(id)}, {"CLASSE", "CE12"}, {"ANNEE", "2016"}};
         const QString what = name.section(QLatin1Char(':'), 1);
         if (what.isEmpty())

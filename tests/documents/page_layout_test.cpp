@@ -180,7 +180,7 @@ TEST(PageLayout, PdfSaysItsTitleAuthorAndCreator)
     EXPECT_TRUE(info.contains(QStringLiteral("Title:          Certificat de scolarité - Zoé DUPONT\n"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Author:         Ecole Jules-Ferry (l'annexe)\n"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator: +TIVOLAN \\d")))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("Pages:          1"))) << "the file still reads";
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +1\n")))) << "the file still reads";
     EXPECT_FALSE(tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).trimmed().isEmpty());
 }
 
@@ -229,13 +229,17 @@ struct XlsxCell {
 QMap<QString, XlsxCell> readSheet(const QString &path, QStringList &shared)
 {
     const QString sheet = tool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
-    const QString strings = tool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")});
+    const QString strings = sheet.contains(QStringLiteral("t=\"s\""))
+                                ? tool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")})
+                                : QString();
     shared.clear();
     const QRegularExpression si(QStringLiteral("<t(?: [^>]*)?>([^<]*)</t>"));
     for (auto it = si.globalMatch(strings); it.hasNext();)
         shared.append(it.next().captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
     QMap<QString, XlsxCell> cells;
-    const QRegularExpression c(QStringLiteral("<c r=\"([A-Z]+\\d+)\"([^>]*)>(?:<v>([^<]*)</v>)?</c>"));
+    // Texts are written in their cells (inline strings), or shared.
+    const QRegularExpression c(
+        QStringLiteral("<c r=\"([A-Z]+\\d+)\"([^>]*)>(?:<v>([^<]*)</v>|<is><t[^>]*>([^<]*)</t></is>)?</c>"));
     for (auto it = c.globalMatch(sheet); it.hasNext();) {
         const auto m = it.next();
         const QString attrs = m.captured(2);
@@ -245,6 +249,10 @@ QMap<QString, XlsxCell> readSheet(const QString &path, QStringList &shared)
         cell.value = m.captured(3);
         if (cell.type == QLatin1String("s"))
             cell.value = shared.value(cell.value.toInt());
+        if (cell.type == QLatin1String("inlineStr")) {
+            cell.type = QStringLiteral("s");
+            cell.value = m.captured(4).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        }
         cells.insert(m.captured(1), cell);
     }
     EXPECT_TRUE(sheet.contains(QStringLiteral("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>")))
