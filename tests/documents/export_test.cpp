@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
@@ -585,4 +587,36 @@ TEST(RowTable, FieldsAndRowsComeBackWhole)
     EXPECT_EQ(back[1], expected[0]);
     EXPECT_EQ(back[2], QStringList{""}) << "a row without fields is an empty line";
     EXPECT_EQ(back.mid(3), expected.mid(2));
+}
+
+// One numbering for the folder; an empty text gives no PDF; a list edited
+// in the box says the spreadsheet takes its rows.
+TEST_F(ExportTest, NumbersAreSharedEmptyTextIsNotExportedEditsAreTold)
+{
+    window.ShowDocument(QStringLiteral("abc"));
+    dialogs.answer(Answer::No);
+    item("exportpdf")->trigger();
+    item("regfic")->trigger();
+    dialogs.answer(Answer::No);
+    item("exportpdf")->trigger();
+    EXPECT_EQ(QDir(db.path("DOCUMENTS")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Document 1.pdf", "Document 2.rtf", "Document 3.pdf"}));
+
+    item("effacer")->trigger();
+    item("exportpdf")->trigger();
+    EXPECT_EQ(dialogs.shown.last().title, "Exportation en PDF");
+    EXPECT_TRUE(dialogs.shown.last().text.startsWith("Le document est vide: il n'y a rien à exporter."));
+    EXPECT_FALSE(QFile::exists(db.path("DOCUMENTS/Document 4.pdf")));
+
+    db.addPupil("DUPONT", "Marie", "2", QDate(2016, 5, 7), "CM1 A", "FRANCAISE", "69100");
+    classList();
+    window.findChild<QPlainTextEdit *>(QStringLiteral("RichTextBox1"))->appendPlainText(QStringLiteral("ajout"));
+    dialogs.answer(Answer::No);
+    item("exportcsv")->trigger();
+    EXPECT_TRUE(dialogs.shown.last().text.startsWith("Le texte affiché a été modifié."));
+    EXPECT_FALSE(QFile::exists(db.path("DOCUMENTS/Liste 1.csv")));
+    dialogs.answer(Answer::Yes);
+    dialogs.answer(Answer::No);
+    item("exportxlsx")->trigger();
+    EXPECT_TRUE(QFile::exists(db.path("DOCUMENTS/Liste 1.xlsx"))) << dialogs.shown.last().text.toStdString();
 }

@@ -177,8 +177,10 @@ TEST(PageLayout, PdfSaysItsTitleAuthorAndCreator)
                                   pdfBytes(QStringLiteral("texte"), {QStringLiteral("Certificat de scolarité - Zoé DUPONT"),
                                                                      QStringLiteral("Ecole Jules-Ferry (l'annexe)")}));
     const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
-    EXPECT_TRUE(info.contains(QStringLiteral("Title:          Certificat de scolarité - Zoé DUPONT\n"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("Author:         Ecole Jules-Ferry (l'annexe)\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title: +Certificat de scolarité - Zoé DUPONT\n"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author: +Ecole Jules-Ferry \\(l'annexe\\)\n"))))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator: +TIVOLAN \\d")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +1\n")))) << "the file still reads";
     EXPECT_FALSE(tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).trimmed().isEmpty());
