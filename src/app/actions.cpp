@@ -1,4 +1,5 @@
 #include "actions.h"
+#include "action_backup.h"
 
 namespace tivolan::app {
 
@@ -6,6 +7,8 @@ namespace tivolan::app {
 const QList<Action> &actions()
 {
     static const QList<Action> table = {
+        {"sauvegarder", "[FICHIER]", "Fait une copie vérifiée de la base (dans FICHIER, ou sous un nouveau nom\ndaté dans Database) sans jamais écraser un fichier, et affiche son chemin.", 0, 1, {}, &runBackupAction},
+        {"recuperer", "COPIE", "Remet en service la copie COPIE (un chemin, ou un nom de Database) ;\nla base en service est d'abord sauvegardée sous un nouveau nom, affiché.", 1, 1, {}, &runRestoreAction},
     };
     return table;
 }
