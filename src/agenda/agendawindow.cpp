@@ -228,6 +228,11 @@ void AgendaWindow::redraw()
     monthTitle_->setText(MonthName(state_.displayedMonth).toUpper());
     yearTitle_->setText(QString::number(state_.displayedYear));
     gridView_->update();
+    // A note file that could not be read is told once, not at every redraw.
+    if (!state_.notes.problem.isEmpty() && state_.notes.problem != toldNotesProblem_) {
+        toldNotesProblem_ = state_.notes.problem;
+        dialogs_.inform(QStringLiteral("Notes de l'agenda"), state_.notes.problem, Icon::Exclamation);
+    }
 }
 
 void AgendaWindow::scrollChanged(int value)

@@ -67,6 +67,7 @@ private:
     Dialogs &dialogs_;
     const Clock &clock_;
     QString folder_;
+    QString toldNotesProblem_; // the last note-file problem told to the user
     QPointer<QWidget> dashboard_;
     std::function<void()> openHelp_;
     NoteEditor editor_;

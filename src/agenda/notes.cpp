@@ -5,7 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include "common/safe_file.h"
+
+#include <algorithm>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tivolan::agenda {
 
@@ -49,12 +57,43 @@ QString FixedNote(const QString &text)
 MonthNotes ReadMonthNotes(const QString &folder, int month, int year)
 {
     MonthNotes notes;
-    QFile file(NoteFilePath(folder, month, year));
-    if (!file.exists())
+    const QString path = NoteFilePath(folder, month, year);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return notes;
     notes.fileAbsent = false;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!info.isFile()) {
+        notes.problem = QStringLiteral("Le fichier des notes \"%1\" n'est pas un fichier ordinaire: il n'a pas été lu.").arg(shown);
+        return notes;
+    }
+    QFile file(path);
+#ifdef Q_OS_UNIX
+    // Opened without waiting (a pipe put there meanwhile would block the
+    // window), then checked to be a regular file once open.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0)
+        return notes;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        notes.problem = QStringLiteral("Le fichier des notes \"%1\" n'est pas un fichier ordinaire: il n'a pas été lu.").arg(shown);
+        return notes;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return notes;
+    }
+#else
     if (!file.open(QIODevice::ReadOnly))
         return notes;
+#endif
+    if (file.size() > NotesFileLimit)
+        notes.problem = QStringLiteral("Le fichier des notes \"%1\" est trop grand (%2 octets) pour être un fichier"
+                                       " de notes: seul son début a été lu.")
+                            .arg(shown)
+                            .arg(file.size());
+    qint64 budget = NotesFileLimit;
 
     // Only the month's lines are read, and of each only what a note can
     // hold: a damaged or foreign file of any size costs no more than a
@@ -70,9 +109,10 @@ MonthNotes ReadMonthNotes(const QString &folder, int month, int year)
         line.clear();
     };
     while (day < days) {
-        const QByteArray chunk = file.read(64 * 1024);
+        const QByteArray chunk = file.read(std::min<qint64>(budget, 64 * 1024));
         if (chunk.isEmpty())
             break;
+        budget -= chunk.size();
         for (const char c : chunk) {
             if (afterCr) {
                 afterCr = false;

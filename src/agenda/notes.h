@@ -18,6 +18,9 @@ struct MonthNotes {
     std::array<QString, 32> slots;
     // True when no file existed for the month at the last reading.
     bool fileAbsent = true;
+    // Why the month's file was not read (or only its beginning), in French
+    // for a message; empty when it was read.
+    QString problem;
 
     MonthNotes();
     void clear();
@@ -35,7 +38,10 @@ QString FixedNote(const QString &text);
 
 // Reads the notes of a month. Days past the end of the month are empty; so
 // are the days a short file has no line for. A missing or unreadable file
-// means no notes.
+// means no notes. Only a regular file is read (never a pipe or a device,
+// even through a link), and only its first NotesFileLimit bytes: a file
+// that is not a note file costs no wait, and `problem` then says why.
+inline constexpr qint64 NotesFileLimit = 64 * 1024;
 MonthNotes ReadMonthNotes(const QString &folder, int month, int year);
 
 // Writes the month's file from the slots, replacing the previous one in one

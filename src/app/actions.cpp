@@ -1,4 +1,5 @@
 #include "actions.h"
+#include "action_backup.h"
 
 #include "action_export.h"
 
@@ -15,6 +16,8 @@ const QList<Action> &actions()
          "numéro de fiche d'un élève, « :CLASSE » le sigle d'une classe\n"
          "(ex. : tivolan --exporter classe:CP liste.pdf).",
          0, 2, {QStringLiteral("liste")}, &runExporter},
+        {"sauvegarder", "[FICHIER]", "Fait une copie vérifiée de la base (dans FICHIER, ou sous un nouveau nom\ndaté dans Database) sans jamais écraser un fichier, et affiche son chemin.", 0, 1, {}, &runBackupAction},
+        {"recuperer", "COPIE", "Remet en service la copie COPIE (un chemin, ou un nom de Database) ;\nla base en service est d'abord sauvegardée sous un nouveau nom, affiché.", 1, 1, {}, &runRestoreAction},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include "documents/electoral_list.h"
 #include "documents/pupil_documents.h"
 #include "maintenance/former_import.h"
+#include "maintenance/startup_checks.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -22,7 +23,7 @@ namespace tivolan {
 Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::function<void()> quit,
                  documents::DocumentWindow::PrinterFactory printer, dashboard::SystemTimeSetter *timeSetter,
                  std::function<QString()> chooseFormerFolder)
-    : dialogs_(dialogs), clock_(clock), folder_(std::move(folder))
+    : dialogs_(dialogs), clock_(clock), quit_(quit), folder_(std::move(folder))
 {
     chooseFormerFolder_ = chooseFormerFolder ? std::move(chooseFormerFolder) : [this] { return chooseFormerFolderOnScreen(); };
     chooseInList_ = [this](const QString &title, const QString &prompt, const QStringList &items) {
@@ -135,10 +136,16 @@ tables::Annexes &Program::tableEditor()
     return *annexes_;
 }
 
-void Program::start()
+bool Program::start()
 {
+    if (!maintenance::runStartupChecks(dialogs_, clock_, folder_)) {
+        if (quit_)
+            quit_();
+        return false;
+    }
     accueil_->show();
     accueil_->LoadDashboard();
+    return true;
 }
 
 void Program::showDashboard()

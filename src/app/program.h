@@ -37,8 +37,11 @@ public:
     // The register of removed pupils, once opened from the ELEVES menu.
     dashboard::RemovedRegister *removedRegister() { return register_.get(); }
 
-    // Shows the dashboard and runs its start-up sequence.
-    void start();
+    // Looks over the program folder (work files left, a journal, a damaged
+    // database, a network share, the day's automatic copy), then shows the
+    // dashboard and runs its start-up sequence. False when the user chose to
+    // stop (the program then quits).
+    bool start();
 
 private:
     void showDashboard();
@@ -56,6 +59,7 @@ private:
 
     Dialogs &dialogs_;
     const Clock &clock_;
+    std::function<void()> quit_;
     QString folder_;
     documents::DocumentWindow::PrinterFactory printer_;
     std::unique_ptr<documents::DocumentWindow> superdoc_;

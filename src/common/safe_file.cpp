@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #ifdef Q_OS_UNIX
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,6 +205,46 @@ FileFailure replaceFile(const QString &from, const QString &to)
 #ifdef Q_OS_UNIX
     return syncFolderOf(to);
 #else
+    return std::nullopt;
+#endif
+}
+
+FileFailure placeNewFile(const QString &from, const QString &to)
+{
+    seam::point("place: before");
+#ifdef Q_OS_UNIX
+    const QByteArray f = local(from), t = local(to);
+    int rc = -1;
+    int error = ENOSYS;
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    rc = ::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE);
+    error = errno;
+#endif
+    if (rc != 0 && (error == ENOSYS || error == EINVAL)) {
+        // No rename that refuses an existing target here: a second name,
+        // which link() refuses to give over an existing one, then the work
+        // name removed.
+        rc = ::link(f.constData(), t.constData());
+        error = errno;
+        if (rc == 0) {
+            ::unlink(f.constData());
+        } else if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV) {
+            // No hard links either (FAT keys): checked, then renamed.
+            if (nameTaken(to))
+                return fileErrorReason(EEXIST);
+            rc = ::rename(f.constData(), t.constData());
+            error = errno;
+        }
+    }
+    if (rc != 0)
+        return fileErrorReason(error);
+    seam::point("place: renamed");
+    return syncFolderOf(to);
+#else
+    if (nameTaken(to))
+        return fileErrorReason(EEXIST);
+    if (!QFile::rename(from, to))
+        return fileErrorReason(EACCES);
     return std::nullopt;
 #endif
 }

@@ -39,6 +39,11 @@ FileFailure syncFile(const QString &path);
 // `to` is replaced) and makes the change durable.
 FileFailure replaceFile(const QString &from, const QString &to);
 
+// Puts the file `from` at the name `to` only when nothing has that name: a
+// file, a folder or a link already there is never replaced (EEXIST, and
+// `from` stays). The change is made durable.
+FileFailure placeNewFile(const QString &from, const QString &to);
+
 // Gives the file `existing` a second name `copy` (a hard link, or a byte
 // copy flushed to disk where the file system has none). `copy` must not exist.
 FileFailure keepSafetyCopy(const QString &existing, const QString &copy);

@@ -6,6 +6,7 @@
 // the work file then takes the place of Mabase.mdb, once the row counts of
 // both files have been found equal.
 #include "database_files.h"
+#include "auto_copies.h"
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -229,7 +230,10 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
 {
     FileOutcome outcome;
     const QString title = QStringLiteral("Recompactage de la base");
-    const QString work = inFolder(folder, dateStampedName(QStringLiteral("Basedu"), clock.today()));
+    // The new file is built under a work name ("Basedu15-12-26.mdb.en-cours"):
+    // a run stopped halfway leaves nothing that looks like a database, and
+    // the next start removes it.
+    const QString work = workFileFor(inFolder(folder, dateStampedName(QStringLiteral("Basedu"), clock.today())));
     dialogs.inform(title,
                    joinLines({QStringLiteral("Attention, cette opération va restructurer"),
                               QStringLiteral("votre base de données et les numéros"),
@@ -249,6 +253,9 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
 
     const QString inService = databasePath(folder);
     const QString aside = inFolder(folder, QStringLiteral("Mabase.BAK"));
+    // The database as it was before the rebuilding, among the automatic copies.
+    if (QFileInfo(copiesFolder(folder)).isDir() && !isSymLink(inService))
+        makeCopyBeforeOperation(folder, clock.now());
     const auto failed = [&](const QStringList &why) {
         QStringList lines{QStringLiteral("Impossible de copier la base de données !"),
                           QStringLiteral("Soit elle existe déjà, soit une erreur"),
@@ -260,8 +267,11 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
     };
     const QString unchanged = QStringLiteral("La base en service n'a pas été modifiée.");
 
-    // Files left by an earlier run are reported before any work is done;
-    // they may hold the only copy of former data, so they are never replaced.
+    // A former database left aside by an earlier run is reported before any
+    // work is done; it may hold the only copy of former data, so it is never
+    // replaced. A work file left by an earlier run is only a part of a copy.
+    if (!isSymLink(work) && QFileInfo(work).isFile())
+        removeFile(work);
     for (const QString &left : {aside, work})
         if (nameTaken(left))
             return failed({QStringLiteral("Le fichier suivant, laissé par une opération précédente,"),
@@ -272,16 +282,20 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
     // From here on, any failure removes the work file this run created.
     bool created = false;
     const auto abandon = [&](const QString &reason) {
-        if (created)
+        if (created) {
             removeFile(work);
+            if (nameTaken(work + QStringLiteral("-journal")))
+                removeFile(work + QStringLiteral("-journal"));
+        }
         return failed({QStringLiteral("Cause: ") + reason + QLatin1Char('.'), unchanged});
     };
     try {
         // The source is opened first: with no database in service no work file is left behind.
         store::Connection source(inService);
         seam::point("compaction: create work file");
-        store::Connection::create(work);
+        // The name was free: whatever stands there from now on is this run's.
         created = true;
+        store::Connection::create(work);
         store::Connection target(work);
         // The work file replaces nothing until it is whole, checked and on the
         // disk (below); a run stopped halfway leaves it aside. While it is

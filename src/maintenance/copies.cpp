@@ -2,6 +2,8 @@
 // copied and renamed, the database itself is only opened to make sure that a
 // file about to be put in service is one of ours.
 #include "database_files.h"
+#include "safety_copies.h"
+#include "auto_copies.h"
 
 #include "common/paths.h"
 #include "store/connection.h"
@@ -22,11 +24,17 @@ QString inDatabaseFolder(const QString &folder, const QString &name)
     return inFolder(folder, kDatabaseFolder + QLatin1Char('/') + name);
 }
 
-// A name typed by the user may only name a file of the Database folder.
-bool namesAFileOfTheFolder(const QString &folder, const QString &name)
+// A name typed by the user may only name a file of the Database folder (or
+// of its folder of automatic copies, "Copies automatiques/...").
+bool namesAFileOfTheFolder(const QString &folder, const QString &typed)
 {
+    const QString automatic = QStringLiteral("Copies automatiques/");
+    const bool inAutomatic = typed.startsWith(automatic);
+    const QString name = inAutomatic ? typed.mid(automatic.size()) : typed;
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
         return false;
+    if (inAutomatic)
+        return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     const QString inside = QDir(folder).absoluteFilePath(kDatabaseFolder);
@@ -51,6 +59,46 @@ QStringList failureLines(const QString &reason, const QString &unchanged)
 }
 
 } // namespace
+
+QString copiesFolder(const QString &folder) { return inFolder(folder, kDatabaseFolder); }
+
+RestoreResult putCopyInService(const QString &folder, const QString &copy, const QDateTime &now, bool keepAsIs)
+{
+    RestoreResult result;
+    const QString inService = databasePath(folder);
+    const QFileInfo chosen(copy);
+    if (chosen.exists() && chosen.canonicalFilePath() == QFileInfo(inService).canonicalFilePath()) {
+        result.failure = QStringLiteral("la copie indiquée est la base en service elle-même");
+        return result;
+    }
+    // The database in service is first saved in Database under a name that
+    // no file has, then the chosen copy replaces it in one step: at every
+    // instant there is a whole Mabase.mdb, the former or the restored one,
+    // and no copy is ever written over.
+    if (nameTaken(inService)) {
+        for (int attempt = 0;; ++attempt) {
+            result.saved = QDir::toNativeSeparators(
+                QDir(copiesFolder(folder)).filePath(freshCopyName(copiesFolder(folder), QStringLiteral("Basedu"), now)));
+            result.failure = keepAsIs ? keepSafetyCopy(inService, result.saved)
+                                      : store::copyDatabaseFile(inService, result.saved, false);
+            // A name taken meanwhile: the next free one.
+            if (!result.failure || !nameTaken(result.saved) || attempt == 3)
+                break;
+        }
+        if (result.failure) {
+            result.savingFailed = true;
+            return result;
+        }
+    }
+    result.failure = store::copyDatabaseFile(copy, inService);
+    // A failed restore leaves nothing behind: the database in service is
+    // unchanged, so its copy of a moment ago is not needed.
+    if (result.failure && !result.saved.isEmpty()) {
+        removeFile(result.saved);
+        result.saved.clear();
+    }
+    return result;
+}
 
 QString dateStampedName(const QString &prefix, const QDate &today)
 {
@@ -136,9 +184,26 @@ FileOutcome backupDatabase(Dialogs &dialogs, const Clock &clock, const QString &
     }
 
     const QString target = inDatabaseFolder(folder, name);
-    if (const FileFailure failure = store::copyDatabaseFile(databasePath(folder), target)) {
-        QStringList lines{QStringLiteral("L'opération de copie a été impossible,"),
-                          QStringLiteral("le nom donné doit correspondre à une"), QStringLiteral("copie déjà existante...")};
+    const QString inService = databasePath(folder);
+    // A copy of that name is replaced only when the user says so, knowing
+    // what each of the two holds.
+    bool replace = false;
+    if (QFileInfo(target).isFile() && !isSymLink(target) && QFileInfo::exists(inService)) {
+        const Answer overwrite = dialogs.ask(
+            title,
+            joinLines({QStringLiteral("Une copie de ce nom existe déjà:"), QStringLiteral("   ") + target, QString(),
+                       QStringLiteral("   copie existante: ") + describeCopy(copyFacts(target)),
+                       QStringLiteral("   base en service: ") + describeCopy(copyFacts(inService)), QString(),
+                       QStringLiteral("Cliquez sur \"OUI\" pour remplacer la copie existante"),
+                       QStringLiteral("par la base en service, ou sur \"NON\" pour la garder"),
+                       QStringLiteral("et annuler cette opération...")}),
+            Buttons::YesNo, Icon::Question);
+        if (overwrite != Answer::Yes)
+            return outcome;
+        replace = true;
+    }
+    if (const FileFailure failure = store::copyDatabaseFile(inService, target, replace)) {
+        QStringList lines{QStringLiteral("L'opération de copie a été impossible.")};
         lines << failureLines(*failure, QStringLiteral("Aucune copie n'a été faite; les fichiers existants n'ont pas été modifiés."));
         dialogs.inform(title, joinLines(lines), Icon::Critical);
         return outcome;
@@ -164,11 +229,18 @@ FileOutcome restoreDatabase(Dialogs &dialogs, const Clock &clock, const QString 
         return outcome;
 
     const QDate today = clock.today();
-    const std::optional<QString> typed =
-        dialogs.input(QStringLiteral("Récupération d'une base de données"),
-                      joinLines({QStringLiteral("Tapez le nom de la copie que vous voulez réutiliser"),
-                                 QStringLiteral("en lieu et place de la base utilisée actuellement:")}),
-                      dateStampedName(QStringLiteral("Copiedu"), today));
+    QStringList prompt{QStringLiteral("Tapez le nom de la copie que vous voulez réutiliser"),
+                       QStringLiteral("en lieu et place de la base utilisée actuellement:")};
+    // The copies there are, with what tells them apart, the newest first.
+    const QList<ListedCopy> copies = listCopies(folder);
+    if (!copies.isEmpty()) {
+        prompt << QString() << QStringLiteral("Copies disponibles, les plus récentes d'abord:");
+        for (const ListedCopy &c : copies)
+            prompt << QStringLiteral("   ") + c.name + QStringLiteral("  (") + describeCopy({c.written, c.pupils})
+                          + QLatin1Char(')');
+    }
+    const std::optional<QString> typed = dialogs.input(QStringLiteral("Récupération d'une base de données"),
+                                                       joinLines(prompt), dateStampedName(QStringLiteral("Copiedu"), today));
     const QString name = typed.value_or(QString()).trimmed();
     outcome.nombase = name;
     if (name.isEmpty())
@@ -204,32 +276,21 @@ FileOutcome restoreDatabase(Dialogs &dialogs, const Clock &clock, const QString 
         return outcome;
     }
 
-    const QString inService = databasePath(folder);
-    const QString saved = inDatabaseFolder(folder, dateStampedName(QStringLiteral("Basedu"), today));
-
-    // The database in service is first saved in Database, then the chosen
-    // copy replaces it in one step: at every instant there is a whole
-    // Mabase.mdb, the former or the restored one.
-    const bool hadOne = QFileInfo::exists(inService);
-    if (hadOne) {
-        if (const FileFailure failure = store::copyDatabaseFile(inService, saved)) {
-            QStringList lines{QStringLiteral("L'opération a été impossible,"),
-                              QStringLiteral("la base en service n'a pas pu être sauvegardée sous"), saved + QStringLiteral(" ...")};
-            dialogs.inform(impossible, joinLines(lines << failureLines(*failure, unchanged)), Icon::Critical);
-            return outcome;
-        }
-    }
-    if (const FileFailure failure = store::copyDatabaseFile(copy, inService)) {
-        QStringList lines{QStringLiteral("L'opération a été impossible,"),
-                          QStringLiteral("la copie indiquée n'a pas pu être mise en service...")};
-        dialogs.inform(impossible, joinLines(lines << failureLines(*failure, unchanged)), Icon::Critical);
+    const RestoreResult done = putCopyInService(folder, copy, clock.now());
+    if (done.failure) {
+        QStringList lines{QStringLiteral("L'opération a été impossible,")};
+        if (done.savingFailed)
+            lines << QStringLiteral("la base en service n'a pas pu être sauvegardée sous") << done.saved + QStringLiteral(" ...");
+        else
+            lines << QStringLiteral("la copie indiquée n'a pas pu être mise en service...");
+        dialogs.inform(impossible, joinLines(lines << failureLines(*done.failure, unchanged)), Icon::Critical);
         return outcome;
     }
     outcome.reload = true;
 
     QStringList report{QStringLiteral("La base de données a été récupérée")};
-    if (hadOne)
-        report << QStringLiteral("L'ancienne base a été sauvegardée sous") << saved + QStringLiteral(" ...");
+    if (!done.saved.isEmpty())
+        report << QStringLiteral("L'ancienne base a été sauvegardée sous") << done.saved + QStringLiteral(" ...");
     const Icon icon = Icon::Information;
     dialogs.inform(title, joinLines(report), icon);
     return outcome;

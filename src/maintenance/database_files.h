@@ -9,8 +9,10 @@
 
 #include "common/clock.h"
 #include "common/dialogs.h"
+#include "common/safe_file.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -39,6 +41,24 @@ FileOutcome compactDatabase(Dialogs &dialogs, const Clock &clock, const QString 
 // Menu anonyme: the same rebuilding, with fictitious family data written
 // into every pupil row.
 FileOutcome anonymiseDatabase(Dialogs &dialogs, const Clock &clock, const QString &folder);
+
+// The folder of the copies: Database in the program folder.
+QString copiesFolder(const QString &folder);
+
+// Puts the database file `copy` in service as Mabase.mdb. The database in
+// service is first saved in Database under a name no file has (see
+// freshCopyName), so that no earlier copy, and never `copy` itself, is
+// replaced; `saved` tells that name (empty when there was no database in
+// service). On failure nothing was changed and `savingFailed` tells which
+// step failed.
+struct RestoreResult {
+    FileFailure failure;
+    bool savingFailed = false;
+    QString saved;
+};
+// With `keepAsIs` the database in service is kept byte for byte (a second
+// name, not a checked copy): for a damaged database that no copy would pass.
+RestoreResult putCopyInService(const QString &folder, const QString &copy, const QDateTime &now, bool keepAsIs = false);
 
 // prefix + dd-MM-yy + ".mdb": "Copiedu15-12-26.mdb" on 15 December 2026.
 QString dateStampedName(const QString &prefix, const QDate &today);

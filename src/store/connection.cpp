@@ -116,6 +116,8 @@ StoreError::StoreError(Kind k, QString p, QString d)
 
 Connection::Connection(const QString &path) : name_(nextConnectionName()), path_(QDir::toNativeSeparators(path))
 {
+    if (QFileInfo(path).isSymLink())
+        throw StoreError(StoreError::Linked, path_);
     if (!QFileInfo(path).isFile())
         throw StoreError(StoreError::Missing, path_);
     QSqlDatabase db = openNamed(name_, path, "rw");
@@ -135,6 +137,20 @@ Connection::Connection(const QString &path) : name_(nextConnectionName()), path_
         // A file locked by another program is not a damaged file.
         throw StoreError(probe == Probe::Busy ? StoreError::InUse : StoreError::Foreign, path_);
     }
+    // A commit is durable once it returns: with synchronous=EXTRA the engine
+    // also syncs the folder after deleting the journal, so that a power cut
+    // just after a success message cannot bring the journal back and undo
+    // the commit. The rollback journal (not WAL) keeps a closed database one
+    // self-contained file.
+    QSqlQuery durable(db);
+    if (!durable.exec(QStringLiteral("PRAGMA synchronous = EXTRA"))) {
+        const StoreError error = failure(durable.lastError());
+        durable = QSqlQuery();
+        db = QSqlDatabase();
+        dropConnection(name_);
+        throw error;
+    }
+    durable = QSqlQuery();
     if (!registerCollation(db)) {
         db = QSqlDatabase();
         dropConnection(name_);
@@ -197,7 +213,7 @@ void Connection::create(const QString &path)
         }
         QString failure;
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !q.exec(QStringLiteral("PRAGMA synchronous=EXTRA")))
             failure = q.lastError().text();
         if (failure.isEmpty() && !db.transaction())
             failure = db.lastError().text();
@@ -241,6 +257,13 @@ QString describe(const StoreError &error)
                               "(un autre TIVOLAN, un outil de sauvegarde, un antivirus...).\n\r"
                               "Elle n'a pas été modifiée.\n\r\n\r"
                               "Fermez cet autre programme, puis réessayez.")
+            .arg(error.path);
+    case StoreError::Linked:
+        return QStringLiteral("Le fichier \"%1\"\n\rest un lien symbolique vers un autre fichier.\n\r"
+                              "TIVOLAN ne travaille que sur le fichier lui-même: il ne l'a ni ouvert ni modifié.\n\r\n\r"
+                              "Remplacez le lien par le fichier qu'il désigne (ou placez le dossier\n\r"
+                              "du programme là où se trouve ce fichier, avec l'option --dossier),\n\r"
+                              "puis relancez TIVOLAN.")
             .arg(error.path);
     case StoreError::Failed:
         break;

@@ -21,6 +21,7 @@ public:
         Foreign,       // the file is not a database of this program
         InUse,         // another program holds a lock on the file
         Failed,        // any other failure of the engine or the file system
+        Linked,        // the name is a symbolic link: the program works only on the file itself
     };
     StoreError(Kind kind, QString path, QString detail = {});
     Kind kind;
@@ -30,7 +31,9 @@ public:
 
 class Connection {
 public:
-    // Opens an existing database file; throws StoreError (Missing, Foreign, Failed).
+    // Opens an existing database file; throws StoreError (Missing, Foreign,
+    // Linked, Failed). Every write transaction of the connection is on the
+    // disk, the journal's removal included, when its commit returns.
     explicit Connection(const QString &path);
     ~Connection();
     Connection(const Connection &) = delete;

@@ -119,10 +119,32 @@ FileFailure checkDatabaseFile(const QString &path, TableCounts *counts)
     return std::nullopt;
 }
 
-FileFailure copyDatabaseFile(const QString &from, const QString &to)
+std::optional<qint64> countRowsOf(const QString &path, const QString &table)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    Handle h;
+    if (open(path, SQLITE_OPEN_READONLY, h) != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_stmt *count = nullptr;
+    const QByteArray sql = (QStringLiteral("SELECT count(*) FROM ") + quotedName(table)).toUtf8();
+    if (sqlite3_prepare_v2(h.db, sql.constData(), -1, &count, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    std::optional<qint64> n;
+    if (sqlite3_step(count) == SQLITE_ROW)
+        n = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    return n;
+}
+
+FileFailure copyDatabaseFile(const QString &from, const QString &to, bool replace)
 {
     if (!QFileInfo(from).isFile())
         return fileErrorReason(ENOENT);
+    if (isSymLink(from))
+        return fileErrorReason(ELOOP);
+    if (!replace && nameTaken(to))
+        return fileErrorReason(EEXIST);
     const QString work = workFileFor(to);
     removeFile(work); // left by an interrupted copy
     const auto failed = [&](const QString &reason) -> FileFailure {
@@ -171,7 +193,7 @@ FileFailure copyDatabaseFile(const QString &from, const QString &to)
         return failed(QStringLiteral("la copie ne contient pas toutes les données de la base"));
     if (FileFailure f = syncFile(work))
         return failed(*f);
-    if (FileFailure f = replaceFile(work, to))
+    if (FileFailure f = replace ? replaceFile(work, to) : placeNewFile(work, to))
         return failed(*f);
     return std::nullopt;
 }

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace tivolan::agenda;
 
@@ -156,19 +159,14 @@ TEST_F(NotesTest, DaysPastTheMonthsEndAreNeitherReadNorWritten)
 
 TEST_F(NotesTest, ADamagedFileGivesItsFirstLinesAndIsReadNoFurther)
 {
-    // A first line of 2 MB, mixed line ends, then 18 MB of lines the month
-    // does not have.
-    QByteArray content = QByteArray(2 * 1024 * 1024, 'x') + "\r\n" + "Deux\r" + "Trois\n\n" + "Cinq\r\n";
+    // A first line of 40 KB, mixed line ends, then lines the month does not have.
+    QByteArray content = QByteArray(40 * 1024, 'x') + "\r\n" + "Deux\r" + "Trois\n\n" + "Cinq\r\n";
     for (int r = 6; r <= 28; ++r)
         content += "j" + QByteArray::number(r) + "\r\n";
-    content += QByteArray(18 * 1024 * 1024, '\n');
+    content += QByteArray(4 * 1024, '\n');
     writeRaw(2, 2007, content);
-    MonthNotes read;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < 5; ++i) // five redraws
-        read = ReadMonthNotes(dir.path(), 2, 2007);
-    EXPECT_LT(timer.elapsed(), 2000) << "a redraw must not read the whole file";
+    MonthNotes read = ReadMonthNotes(dir.path(), 2, 2007);
+    EXPECT_TRUE(read.problem.isEmpty());
     EXPECT_EQ(read.slots[1], QString(30, 'x'));
     EXPECT_EQ(TrimBlanks(read.slots[2]), "Deux");
     EXPECT_EQ(TrimBlanks(read.slots[3]), "Trois");
@@ -178,7 +176,39 @@ TEST_F(NotesTest, ADamagedFileGivesItsFirstLinesAndIsReadNoFurther)
     // A file that ends without a line end still gives its last note.
     writeRaw(3, 2007, "Un\r\nDeux");
     EXPECT_EQ(TrimBlanks(ReadMonthNotes(dir.path(), 3, 2007).slots[2]), "Deux");
+
+    // Far beyond what a note file can be, without a line end: read no
+    // further than the limit, and told.
+    writeRaw(4, 2007, "Premier\r\n" + QByteArray(64 * 1024 * 1024, 'y'));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 5; ++i) // five redraws
+        read = ReadMonthNotes(dir.path(), 4, 2007);
+    EXPECT_LT(timer.elapsed(), 1000) << "a redraw must not read the whole file";
+    EXPECT_EQ(TrimBlanks(read.slots[1]), "Premier");
+    EXPECT_EQ(read.slots[2], QString(30, 'y'));
+    EXPECT_TRUE(read.problem.contains("est trop grand")) << read.problem.toStdString();
 }
+
+#ifdef Q_OS_UNIX
+// A pipe or a device under a note file's name is never read: the window
+// would wait for good.
+TEST_F(NotesTest, APipeOrADeviceIsNotRead)
+{
+    const QString fifo = NoteFilePath(dir.path(), 5, 2007);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", NoteFilePath(dir.path(), 6, 2007)));
+    QElapsedTimer timer;
+    timer.start();
+    for (const int month : {5, 6}) {
+        const MonthNotes read = ReadMonthNotes(dir.path(), month, 2007);
+        EXPECT_FALSE(read.fileAbsent);
+        EXPECT_TRUE(read.problem.contains("n'est pas un fichier ordinaire")) << month;
+        EXPECT_EQ(TrimBlanks(read.slots[1]), "");
+    }
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+#endif
 
 TEST_F(NotesTest, FilesGoToTheGivenFolderOnly)
 {

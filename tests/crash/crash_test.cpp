@@ -4,6 +4,7 @@
 // whole new content, or is offered a whole database left by the operation.
 
 #include "maintenance/recovery.h"
+#include "maintenance/startup_checks.h"
 #include "store/connection.h"
 #include "store/schema.h"
 #include "store/writers.h"
@@ -208,6 +209,16 @@ TEST_P(Crash, EveryStopLeavesAWholeDatabase)
         copyTree(master, folder);
         const ChildRun r = runChild(op_, folder, k);
         EXPECT_TRUE(r.killed);
+
+        // The next start first clears the work files the stop left.
+        maintenance::removeWorkFiles(folder);
+        QDirIterator left(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (left.hasNext()) {
+            const QFileInfo file(left.next());
+            EXPECT_FALSE(file.fileName().endsWith(QLatin1String(".en-cours")) || file.fileName().endsWith(QLatin1String(".en-cours-journal")))
+                << "work file left: " << file.filePath().toStdString();
+            EXPECT_TRUE(file.size() > 0 || file.fileName().startsWith(QLatin1Char('.'))) << "empty file left: " << file.filePath().toStdString();
+        }
 
         const QString db = folder + QStringLiteral("/Mabase.mdb");
         QByteArray found = contentOf(db);

@@ -14,6 +14,7 @@
 using namespace tivolan;
 using tivolan::testing::contents;
 using tivolan::testing::DbFixture;
+using tivolan::testing::writeFile;
 using tivolan::testing::ScriptedDialogs;
 
 namespace {
@@ -231,7 +232,7 @@ TEST(Compaction, ASecondRunTheSameDaySucceeds)
 TEST(Compaction, FailuresLeaveTheDatabaseInServiceUnchanged)
 {
     enum Setup { LeftoverWorkFile, LeftoverBak, NoDatabase, ForeignDatabase };
-    for (const Setup setup : {LeftoverWorkFile, LeftoverBak, NoDatabase, ForeignDatabase}) {
+    for (const Setup setup : {LeftoverBak, NoDatabase, ForeignDatabase}) {
         SCOPED_TRACE(int(setup));
         DbFixture fx;
         if (setup != NoDatabase) {
@@ -279,6 +280,23 @@ TEST(Compaction, FailuresLeaveTheDatabaseInServiceUnchanged)
             EXPECT_EQ(contents(fx.path("Mabase.BAK")), "ancienne base");
         }
     }
+}
+
+// The new file is built under a work name: what an earlier run left under
+// that name is only part of a copy and goes; a file named like the day's
+// "Basedu" name is someone's, and neither blocks the run nor is touched.
+TEST(Compaction, WorkFilesOfAnEarlierRunDoNotBlockIt)
+{
+    DbFixture fx;
+    fx.create();
+    fx.addPupil("DURAND", "Paul", "1", QDate(2018, 1, 1), "CE1");
+    fx.close();
+    writeFile(fx.path("Basedu15-12-26.mdb.en-cours"), "reste d'un essai");
+    writeFile(fx.path("Basedu15-12-26.mdb"), "un fichier de l'utilisateur");
+    ScriptedDialogs d;
+    EXPECT_TRUE(run(&maintenance::compactDatabase, fx, d).reload);
+    EXPECT_EQ(filesOf(fx.folder()), (QStringList{"Basedu15-12-26.mdb", "Mabase.mdb"}));
+    EXPECT_EQ(contents(fx.path("Basedu15-12-26.mdb")), "un fichier de l'utilisateur");
 }
 
 TEST(Compaction, OnlyYesStartsTheWork)

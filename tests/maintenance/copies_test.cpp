@@ -7,6 +7,7 @@
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -67,38 +68,67 @@ TEST(DateStampedName, DayMonthAndTwoDigitYear)
     EXPECT_EQ(maintenance::dateStampedName("Basedu", QDate(2000, 1, 1)), "Basedu01-01-00.mdb");
 }
 
-TEST(Backup, DefaultNameWritesTheCopyAndASecondBackupOverwritesIt)
+TEST(Backup, DefaultNameWritesTheCopy)
 {
     Folder f;
-    for (const QString mark : {"service", "modifiée"}) {
-        if (mark != "service") {
-            store::Connection c(f.fx.dbPath());
-            c.exec("UPDATE Classes SET Nom_Classe = ?", {mark});
+    ScriptedDialogs d;
+    d.answer(Answer::Yes);
+    d.type("Copiedu15-12-26.mdb");
+    const auto out = maintenance::backupDatabase(d, kClock, f.fx.folder());
+    EXPECT_EQ(out.nombase, "Copiedu15-12-26.mdb");
+    EXPECT_FALSE(out.reload);
+    EXPECT_EQ(markOf(f.db("Copiedu15-12-26.mdb")), "service");
+    ASSERT_EQ(d.shown.size(), 3);
+    EXPECT_EQ(d.shown[0].title, "Copie de la base");
+    EXPECT_EQ(d.shown[0].text, "Cliquez sur \"OUI\" pour effectuer\n\rune copie de votre base de\n\r"
+                               "données ou sur \"NON\" pour annuler\n\rcette opération...");
+    EXPECT_EQ(d.shown[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(d.shown[0].icon, Icon::None);
+    EXPECT_TRUE(d.shown[1].isInput);
+    EXPECT_EQ(d.shown[1].title, "Sauvegarde de la base de données");
+    EXPECT_EQ(d.shown[1].text, "Tapez le nom que vous voulez donner\n\rà la copie de sauvegarde de la base:");
+    EXPECT_EQ(d.shown[1].proposed, "Copiedu15-12-26.mdb");
+    EXPECT_EQ(d.shown[2].title, "Copie de la base");
+    EXPECT_EQ(d.shown[2].icon, Icon::Information);
+    EXPECT_EQ(d.shown[2].text,
+              "La base de données a été sauvegardée\n\r sous " + f.native("Database/Copiedu15-12-26.mdb"));
+    EXPECT_EQ(filesOf(f.fx.path("Database")), QStringList{"Copiedu15-12-26.mdb"});
+}
+
+// A second backup under the name of an existing copy asks first, showing
+// what each of the two holds; only Yes replaces the older copy.
+TEST(Backup, AnExistingCopyIsReplacedOnlyWhenTheUserSaysSo)
+{
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        Folder f;
+        makeDb(f.db("Copiedu15-12-26.mdb"), "ce matin");
+        {
+            store::Connection c(f.db("Copiedu15-12-26.mdb"));
+            store::insertRow(c, store::t::Eleves, {{"NOMS", "ABEL"}});
         }
         ScriptedDialogs d;
         d.answer(Answer::Yes);
         d.type("Copiedu15-12-26.mdb");
-        const auto out = maintenance::backupDatabase(d, kClock, f.fx.folder());
-        EXPECT_EQ(out.nombase, "Copiedu15-12-26.mdb");
-        EXPECT_FALSE(out.reload);
-        EXPECT_EQ(markOf(f.db("Copiedu15-12-26.mdb")), mark);
-        ASSERT_EQ(d.shown.size(), 3);
-        EXPECT_EQ(d.shown[0].title, "Copie de la base");
-        EXPECT_EQ(d.shown[0].text, "Cliquez sur \"OUI\" pour effectuer\n\rune copie de votre base de\n\r"
-                                   "données ou sur \"NON\" pour annuler\n\rcette opération...");
-        EXPECT_EQ(d.shown[0].buttons, Buttons::YesNo);
-        EXPECT_EQ(d.shown[0].icon, Icon::None);
-        EXPECT_TRUE(d.shown[1].isInput);
-        EXPECT_EQ(d.shown[1].title, "Sauvegarde de la base de données");
-        EXPECT_EQ(d.shown[1].text, "Tapez le nom que vous voulez donner\n\rà la copie de sauvegarde de la base:");
-        EXPECT_EQ(d.shown[1].proposed, "Copiedu15-12-26.mdb");
-        EXPECT_EQ(d.shown[2].title, "Copie de la base");
-        EXPECT_EQ(d.shown[2].icon, Icon::Information);
-        EXPECT_EQ(d.shown[2].text,
-                  "La base de données a été sauvegardée\n\r sous " + f.native("Database/Copiedu15-12-26.mdb"));
+        d.answer(answer);
+        maintenance::backupDatabase(d, kClock, f.fx.folder());
+        EXPECT_TRUE(d.allAnswersUsed());
+        ASSERT_GE(d.shown.size(), 3);
+        const auto &question = d.shown[2];
+        EXPECT_EQ(question.buttons, Buttons::YesNo);
+        EXPECT_EQ(question.icon, Icon::Question);
+        const QString today = QDateTime::currentDateTime().toString("dd/MM/yyyy");
+        const QStringList lines = question.text.split("\n\r");
+        ASSERT_EQ(lines.size(), 9) << question.text.toStdString();
+        EXPECT_EQ(lines[0], "Une copie de ce nom existe déjà:");
+        EXPECT_EQ(lines[1], "   " + f.native("Database/Copiedu15-12-26.mdb"));
+        EXPECT_TRUE(lines[3].startsWith("   copie existante: du " + today + " à ")) << lines[3].toStdString();
+        EXPECT_TRUE(lines[3].endsWith(", 1 élève"));
+        EXPECT_TRUE(lines[4].startsWith("   base en service: du " + today + " à "));
+        EXPECT_TRUE(lines[4].endsWith(", aucun élève"));
+        EXPECT_EQ(markOf(f.db("Copiedu15-12-26.mdb")), answer == Answer::Yes ? "service" : "ce matin");
+        EXPECT_EQ(d.shown.size(), answer == Answer::Yes ? 4 : 3);
+        EXPECT_EQ(filesOf(f.fx.path("Database")), QStringList{"Copiedu15-12-26.mdb"});
     }
-    EXPECT_EQ(markOf(f.fx.dbPath()), "modifiée");
-    EXPECT_EQ(filesOf(f.fx.path("Database")), QStringList{"Copiedu15-12-26.mdb"});
 }
 
 TEST(Backup, NoCancelOrEmptyNameCopiesNothing)
@@ -136,8 +166,8 @@ TEST(Backup, FailuresAreReportedAndWriteNothingOutsideDatabase)
         ASSERT_EQ(d.shown.size(), 3);
         EXPECT_EQ(d.shown[2].title, "Copie de la base");
         EXPECT_EQ(d.shown[2].icon, Icon::Critical);
-        EXPECT_TRUE(d.shown[2].text.startsWith("L'opération de copie a été impossible,\n\rle nom donné doit correspondre à une\n\r"
-                                               "copie déjà existante...\n\r\n\rCause: le fichier ou le dossier est introuvable."));
+        EXPECT_EQ(d.shown[2].text, "L'opération de copie a été impossible.\n\r\n\rCause: le fichier ou le dossier est introuvable.\n\r"
+                                   "Aucune copie n'a été faite; les fichiers existants n'ont pas été modifiés.");
         EXPECT_TRUE(filesOf(f.fx.path("Database")).isEmpty());
     }
     // A name that leads out of the Database folder is refused.
@@ -184,13 +214,75 @@ TEST(Restore, PutsTheCopyInServiceAndKeepsTheFormerDatabase)
               "opération à l'aide du gestionnaire de fichiers\n\rde Windows en déplaçant et/ou en renommant\n\r"
               "une base de données antérieure...");
     EXPECT_EQ(d.shown[1].title, "Récupération d'une base de données");
-    EXPECT_EQ(d.shown[1].text,
-              "Tapez le nom de la copie que vous voulez réutiliser\n\ren lieu et place de la base utilisée actuellement:");
+    // The Part's two lines, then the copies there are, with their date and number of pupils.
+    const QStringList prompt = d.shown[1].text.split("\n\r");
+    ASSERT_EQ(prompt.size(), 5);
+    EXPECT_EQ(prompt.mid(0, 4), (QStringList{"Tapez le nom de la copie que vous voulez réutiliser",
+                                             "en lieu et place de la base utilisée actuellement:", "",
+                                             "Copies disponibles, les plus récentes d'abord:"}));
+    EXPECT_TRUE(prompt[4].startsWith("   Copiedu02-09-26.mdb  (du ")) << prompt[4].toStdString();
+    EXPECT_TRUE(prompt[4].endsWith(", aucun élève)"));
     EXPECT_EQ(d.shown[1].proposed, "Copiedu15-12-26.mdb");
     EXPECT_EQ(d.shown[2].title, "Récupération d'une base");
     EXPECT_EQ(d.shown[2].icon, Icon::Information);
     EXPECT_EQ(d.shown[2].text, "La base de données a été récupérée\n\rL'ancienne base a été sauvegardée sous\n\r"
                                    + f.native("Database/Basedu15-12-26.mdb") + " ...");
+}
+
+// The bytes of a database file but for the counters of its header that the
+// engine bumps on every copy (file change counter, schema cookie,
+// version-valid-for).
+QByteArray pages(const QString &path)
+{
+    QByteArray bytes = contents(path);
+    for (const int at : {24, 40, 92})
+        if (bytes.size() >= at + 4)
+            bytes.replace(at, 4, QByteArray(4, '\0'));
+    return bytes;
+}
+
+// Where two files first differ; -1 when they are equal.
+qsizetype firstDifference(const QByteArray &a, const QByteArray &b)
+{
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return i;
+    return a.size() == b.size() ? -1 : std::min(a.size(), b.size());
+}
+
+// Undoing a restore is restoring the copy it saved: the former database
+// comes back whole, and no copy is ever written over, however many restores
+// are made on one day.
+TEST(Restore, RestoringTheSafetyCopyGivesBackTheFormerDatabase)
+{
+    Folder f;
+    makeDb(f.db("Copiedu02-09-26.mdb"), "septembre");
+    const QByteArray original = pages(f.fx.dbPath());
+    const QByteArray september = pages(f.db("Copiedu02-09-26.mdb"));
+    const auto restore = [&](const QString &name) {
+        ScriptedDialogs d;
+        d.answer(Answer::Yes);
+        d.type(name);
+        EXPECT_TRUE(maintenance::restoreDatabase(d, kClock, f.fx.folder()).reload) << name.toStdString();
+        return d.shown.last().text;
+    };
+    EXPECT_TRUE(restore("Copiedu02-09-26.mdb").endsWith(f.native("Database/Basedu15-12-26.mdb") + " ..."));
+    EXPECT_EQ(markOf(f.fx.dbPath()), "septembre");
+    // Undo: the safety copy named in the message is put back.
+    EXPECT_TRUE(restore("Basedu15-12-26.mdb").endsWith(f.native("Database/Basedu15-12-26-10h00m00.mdb") + " ..."));
+    EXPECT_EQ(markOf(f.fx.dbPath()), "service");
+    EXPECT_EQ(firstDifference(pages(f.fx.dbPath()), original), -1);
+    EXPECT_EQ(firstDifference(pages(f.db("Basedu15-12-26.mdb")), original), -1);
+    EXPECT_EQ(markOf(f.db("Basedu15-12-26-10h00m00.mdb")), "septembre");
+    // A third restore at the same minute keeps both earlier safety copies.
+    EXPECT_TRUE(restore("Copiedu02-09-26.mdb").endsWith(f.native("Database/Basedu15-12-26-10h00m00 (2).mdb") + " ..."));
+    EXPECT_EQ(markOf(f.db("Basedu15-12-26-10h00m00 (2).mdb")), "service");
+    EXPECT_EQ(firstDifference(pages(f.db("Basedu15-12-26.mdb")), original), -1);
+    EXPECT_EQ(markOf(f.db("Basedu15-12-26-10h00m00.mdb")), "septembre");
+    EXPECT_EQ(firstDifference(pages(f.db("Copiedu02-09-26.mdb")), september), -1);
+    EXPECT_EQ(filesOf(f.fx.path("Database")), (QStringList{"Basedu15-12-26-10h00m00 (2).mdb", "Basedu15-12-26-10h00m00.mdb",
+                                                           "Basedu15-12-26.mdb", "Copiedu02-09-26.mdb"}));
+    EXPECT_EQ(filesOf(f.fx.folder()), QStringList{"Mabase.mdb"});
 }
 
 TEST(Restore, RefusesANameThatIsNotAStoredCopyAndChangesNothing)

@@ -123,6 +123,7 @@ TEST_P(FullDisk, BackupLeavesNoCutShortCopy)
     ScriptedDialogs d;
     d.answer(Answer::Yes);
     d.type("Sauvegarde.mdb");
+    d.answer(Answer::Yes); // replace the older copy
     maintenance::backupDatabase(d, kClock, folder());
     seam::setWriteBudget(-1);
     expectFullDiskMessage(d);
@@ -142,6 +143,25 @@ TEST_P(FullDisk, RestoreLeavesTheDatabaseInServiceAsItWas)
     seam::setWriteBudget(-1);
     expectFullDiskMessage(d);
     EXPECT_EQ(snapshot(folder()), before);
+}
+
+// A compaction stopped by a full disk leaves nothing behind, so that the
+// next one, with room again, is not blocked.
+TEST_P(FullDisk, CompactionLeavesNothingAndTheNextOneRuns)
+{
+    makeDb(path("Mabase.mdb"), "service", 1500);
+    const auto before = snapshot(folder());
+    fill(64 * 1024);
+    ScriptedDialogs d;
+    d.answer(Answer::Yes);
+    EXPECT_FALSE(maintenance::compactDatabase(d, kClock, folder()).reload);
+    seam::setWriteBudget(-1);
+    expectFullDiskMessage(d);
+    EXPECT_EQ(snapshot(folder()), before);
+    QFile::remove(path("remplissage"));
+    ScriptedDialogs again;
+    again.answer(Answer::Yes);
+    EXPECT_TRUE(maintenance::compactDatabase(again, kClock, folder()).reload) << again.shown.last().text.toStdString();
 }
 
 TEST_P(FullDisk, ConversionKeepsThePreviousConvertedFile)
@@ -174,8 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Disk, FullDisk, ::testing::Values(true, false),
                          [](const auto &info) { return std::string(info.param ? "tmpfs" : "seam"); });
 
 #ifdef Q_OS_UNIX
-// A link planted under the name a copy is written to: the link itself is
-// replaced by the copy, its target outside the folder is never written.
+// A link planted under the name a copy is written to: its target outside
+// the folder is never written; the example's copy replaces the link itself,
+// a backup or a restore's safety copy never takes a name that is taken.
 TEST(Links, ACopyReplacesALinkAndNeverWritesThroughIt)
 {
     enum Op { Backup, Restore, Example };
@@ -209,8 +230,18 @@ TEST(Links, ACopyReplacesALinkAndNeverWritesThroughIt)
         else
             maintenance::installExampleDatabase(d, fx.folder());
         EXPECT_EQ(contents(victim), "ne pas toucher");
-        EXPECT_FALSE(QFileInfo(linked).isSymLink());
-        EXPECT_FALSE(store::checkDatabaseFile(linked)); // the whole copy stands there now
+        if (op == Example) {
+            EXPECT_FALSE(QFileInfo(linked).isSymLink());
+            EXPECT_FALSE(store::checkDatabaseFile(linked)); // the whole copy stands there now
+        } else {
+            // A name that is taken, even by a link, is never written over:
+            // the backup refuses it, the restore keeps its copy under another name.
+            EXPECT_TRUE(QFileInfo(linked).isSymLink());
+            if (op == Restore)
+                EXPECT_FALSE(store::checkDatabaseFile(fx.path("Database/Basedu15-12-26-10h00m00.mdb")));
+            else
+                EXPECT_EQ(d.shown.last().icon, Icon::Critical);
+        }
     }
 }
 #endif

@@ -71,8 +71,11 @@ int seamOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, i
     return rc;
 }
 
+std::vector<EngineDeletion> deletions;
+
 int seamDelete(sqlite3_vfs *, const char *name, int syncDir)
 {
+    deletions.push_back({name ? name : "", syncDir != 0});
     seam::point("sqlite: delete");
     return real->xDelete(real, name, syncDir);
 }
@@ -89,6 +92,13 @@ int seamGetLastError(sqlite3_vfs *, int n, char *out) { return real->xGetLastErr
 int seamCurrentTimeInt64(sqlite3_vfs *, sqlite3_int64 *t) { return real->xCurrentTimeInt64(real, t); }
 
 } // namespace
+
+std::vector<EngineDeletion> takeEngineDeletions()
+{
+    std::vector<EngineDeletion> out;
+    out.swap(deletions);
+    return out;
+}
 
 void installSqliteSeam()
 {

@@ -4,9 +4,20 @@
 // at every write, flush, truncation and deletion, and fails writes as a full
 // disk would once the seam's write budget is spent. Test processes only.
 
+#include <string>
+#include <vector>
+
 namespace tivolan::testing {
 
 // Installs the layer as SQLite's default (once; later calls do nothing).
 void installSqliteSeam();
+
+// The files the engine deleted through the layer since the last call, each
+// with whether it asked for the folder to be synced after the deletion.
+struct EngineDeletion {
+    std::string name;
+    bool folderSynced = false;
+};
+std::vector<EngineDeletion> takeEngineDeletions();
 
 } // namespace tivolan::testing
