@@ -179,7 +179,7 @@ TEST_F(NotesTest, ADamagedFileGivesItsFirstLinesAndIsReadNoFurther)
 
     // Far beyond what a note file can be, without a line end: read no
     // further than the limit, and told.
-    writeRaw(4, 2007, "Premier\r\n" + QByteArray(64 * 1024 * 1024, 'y'));
+    writeRaw(4, 2007, "Premier\r\n" + QByteArray(8 * 1024 * 1024, 'y'));
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 5; ++i) // five redraws

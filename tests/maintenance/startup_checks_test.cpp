@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
+#endif
 
 using namespace tivolan;
 using tivolan::testing::contents;
@@ -258,16 +261,31 @@ TEST(StartUp, ADamagedDatabaseIsToldAndTheLastSoundCopyOffered)
 
 TEST(StartUp, AFolderThatCannotBeWrittenIsToldOnce)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes everywhere";
-    Folder f;
-    QFile::setPermissions(f.fx.folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ecole");
+    QDir().mkpath(folder);
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        // Root writes through any permission: a file system mounted read-only instead.
+#ifdef Q_OS_LINUX
+        mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_RDONLY, "size=1m") == 0;
+#endif
+        if (!mounted)
+            GTEST_SKIP() << "root writes everywhere and no read-only file system can be mounted here";
+    } else {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
     ScriptedDialogs d;
     const FixedClock clock(kNow);
-    EXPECT_TRUE(maintenance::runStartupChecks(d, clock, f.fx.folder()));
-    QFile::setPermissions(f.fx.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(maintenance::runStartupChecks(d, clock, folder));
+#ifdef Q_OS_LINUX
+    if (mounted)
+        ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+#endif
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_EQ(d.shown.size(), 1);
     EXPECT_EQ(d.shown[0].title, "Dossier protégé en écriture");
+    EXPECT_EQ(d.shown[0].icon, Icon::Exclamation);
 }
 
 // One automatic copy a day, at the first start; copies older than the
