@@ -80,9 +80,11 @@ QString recordWindowHeader(const std::optional<store::School> &school, const QSt
 
 enum class Certificate { Removal, Schooling };
 
+// `destination` (removal only): the school or town the pupil leaves for,
+// printed below the proposed orientation when given.
 std::optional<QString> composeCertificate(Certificate kind, const store::Pupil &pupil, const QString &classSigle,
                                           const std::optional<store::School> &school, const SchoolFrame &frame,
-                                          const QDate &today);
+                                          const QDate &today, const QString &destination = {});
 
 // ---- Commands. Each catches its own failures and tells the user.
 
@@ -96,7 +98,8 @@ bool runRecordSheet(CommandContext &ctx, const PupilPick &pick);
 bool runSchoolingCertificate(CommandContext &ctx, const PupilPick &pick);
 
 // Mode R: the selection step, the certificate of removal, the question, and
-// on Yes the deletion of that record alone. True when the record was deleted.
+// on Yes the destination asked (optional; Cancel keeps the pupil), then that
+// record alone moved to the register of removed pupils. True when it was.
 bool runRemoval(CommandContext &ctx, const PupilPick &pick);
 
 // The record window's "Imprimer la fiche en cours" for the stored record
@@ -106,6 +109,8 @@ bool runRecordSheetFromRecordWindow(CommandContext &ctx, int pupilId);
 // ---- The register of removed pupils.
 
 inline const QString kRemovedRegisterTitle = QStringLiteral("Registre des élèves radiés");
+inline const QString kDestinationTitle = QStringLiteral("Destination de l'élève");
+QString destinationPrompt();
 inline const QString kReenrolmentTitle = QStringLiteral("Réinscription d'un(e) élève radié(e)");
 
 // The school-year label of a day ("Année scolaire 2026 - 2027" from August 2026 to July 2027).
