@@ -61,14 +61,14 @@ ClassLevels classLevels(const QString &className)
         const char *second = "(2|2e|2eme|deuxieme annee|deux)";
         return QList<QPair<QRegularExpression, int>>{
             {re("\\btoute petite section\\b|\\btps\\b"), TPS},
-            {re("\\bpetite section\\b|\\bpetits?\\b|\\bps\\b"), PS},
-            {re("\\bmoyenne section\\b|\\bmoyens?\\b|\\bms\\b"), MS},
-            {re("\\bgrande section\\b|\\bgrands?\\b|\\bgs\\b"), GS},
             {re("\\bcours preparatoire\\b|\\bcp\\b"), CP},
             {re(QStringLiteral("\\bcours elementaire %1\\b").arg(QLatin1String(first)).toUtf8().constData()), CE1},
             {re(QStringLiteral("\\bcours elementaire %1\\b").arg(QLatin1String(second)).toUtf8().constData()), CE2},
             {re(QStringLiteral("\\bcours moyen %1\\b").arg(QLatin1String(first)).toUtf8().constData()), CM1},
             {re(QStringLiteral("\\bcours moyen %1\\b").arg(QLatin1String(second)).toUtf8().constData()), CM2},
+            {re("\\bpetite section\\b|\\bpetits\\b|\\bps\\b"), PS},
+            {re("\\bmoyenne section\\b|\\bmoyennes?\\b|\\bms\\b"), MS},
+            {re("\\bgrande section\\b|\\bgrands\\b|\\bgs\\b"), GS},
             {re("\\bce1\\b"), CE1}, {re("\\bce2\\b"), CE2}, {re("\\bcm1\\b"), CM1}, {re("\\bcm2\\b"), CM2},
         };
     }();

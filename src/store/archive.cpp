@@ -23,7 +23,8 @@ QStringList pupilColumns()
     return names;
 }
 
-// The fields of the register after those of Elèves, in their order.
+// The fields of the register after those of Elèves (date of removal, class
+// left, then the later ones), in their order.
 QStringList laterColumns()
 {
     QStringList names;
@@ -115,11 +116,7 @@ bool archivePupilRow(const Connection &c, int id, const QDate &removedOn, const 
                        "(SELECT Nom_dirlo FROM Ecole ORDER BY Eco_Id LIMIT 1), "
                        "(SELECT sexe_dir FROM Ecole ORDER BY Eco_Id LIMIT 1), NULL "
                        "FROM %4 AS e WHERE ID = ?")
-            .arg(quoted(t::Radies), columns,
-                 QStringList{quoted(QStringLiteral("Radiéle")), quoted(QStringLiteral("Classequittée"))}
-                     .join(QStringLiteral(", "))
-                     + QStringLiteral(", ") + laterColumns().join(QStringLiteral(", ")),
-                 quoted(t::Eleves), kCollation),
+            .arg(quoted(t::Radies), columns, laterColumns().join(QStringLiteral(", ")), quoted(t::Eleves), kCollation),
         {dateToStored(removedOn), dest.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(dest.left(80)), id});
     if (copy.numRowsAffected() != 1)
         return false;

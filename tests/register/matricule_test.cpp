@@ -23,7 +23,7 @@ using tivolan::testing::ScriptedDialogs;
 
 namespace {
 
-const QString LF = QStringLiteral("\n"), CR = QStringLiteral("\r");
+
 
 struct Sink : documents::DocumentSink {
     QStringList documents;
