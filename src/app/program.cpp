@@ -6,6 +6,8 @@
 #include "documents/criterion_command.h"
 #include "documents/electoral_list.h"
 #include "documents/pupil_documents.h"
+#include "documents/removal_certificates.h"
+#include "register/matricule_window.h"
 #include "maintenance/former_import.h"
 #include "maintenance/startup_checks.h"
 
@@ -87,6 +89,10 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             }
         },
         [this] { return importFormerFiles(); }};
+    services.removalCertificates = [this](const QList<int> &archiveIds) {
+        auto ctx = context();
+        documents::runRemovalCertificates(ctx, archiveIds);
+    };
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 
@@ -94,6 +100,7 @@ Program::~Program()
 {
     // The dashboard goes first: its windows may still call back into it.
     register_.reset();
+    matricule_.reset();
     accueil_.reset();
     saisie_.reset();
     annexes_.reset();
@@ -132,7 +139,8 @@ tables::Annexes &Program::tableEditor()
 {
     if (!annexes_)
         annexes_ = std::make_unique<tables::Annexes>(
-            dialogs_, folder_, tables::Annexes::Hooks{[this] { accueil_->comeBack(); }, [] { dashboard::openHelp(); }});
+            dialogs_, folder_, tables::Annexes::Hooks{[this] { accueil_->comeBack(); }, [] { dashboard::openHelp(); },
+                                                        [this] { return clock_.today(); }});
     return *annexes_;
 }
 
@@ -204,6 +212,14 @@ QHash<QString, std::function<void()>> Program::documentCommands()
         register_->show();
         register_->raise();
         register_->activateWindow();
+    });
+    out.insert(QStringLiteral("registrematricule"), [this] {
+        if (!matricule_)
+            matricule_ = std::make_unique<reg::MatriculeWindow>([this] { return context(); });
+        matricule_->reload();
+        matricule_->show();
+        matricule_->raise();
+        matricule_->activateWindow();
     });
     out.insert(QStringLiteral("certificatsclasse"), [this] {
         auto ctx = context();

@@ -10,6 +10,7 @@
 #include "documents/document_window.h"
 #include "documents/progress_window.h"
 #include "record/saisie.h"
+#include "register/matricule_window.h"
 #include "tables/annexes.h"
 
 #include <functional>
@@ -36,6 +37,7 @@ public:
     record::Saisie &recordWindow();
     // The register of removed pupils, once opened from the ELEVES menu.
     dashboard::RemovedRegister *removedRegister() { return register_.get(); }
+    reg::MatriculeWindow *matriculeWindow() { return matricule_.get(); }
 
     // Looks over the program folder (work files left, a journal, a damaged
     // database, a network share, the day's automatic copy), then shows the
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<record::Saisie> saisie_;
     std::unique_ptr<dashboard::Accueil> accueil_;
     std::unique_ptr<dashboard::RemovedRegister> register_;
+    std::unique_ptr<reg::MatriculeWindow> matricule_;
 };
 
 } // namespace tivolan

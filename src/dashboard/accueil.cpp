@@ -352,8 +352,18 @@ void Accueil::buildMenus()
         if (!window.load())
             return;
         window.exec();
-        if (window.outcome().done)
-            ReloadDashboard();
+        if (!window.outcome().done)
+            return;
+        const QList<int> leavers = window.outcome().leaverIds;
+        if (!leavers.isEmpty() && services_.removalCertificates
+            && services_.dialogs.ask(QStringLiteral("Passage de fin d'année"),
+                                     joinLines({QStringLiteral("Voulez-vous éditer les certificats de radiation"),
+                                                QStringLiteral("des") + PlainNumber(int(leavers.size()))
+                                                    + QStringLiteral(" élève(s) qui quittent l'école ?")}),
+                                     Buttons::YesNo, Icon::Question)
+                   == Answer::Yes)
+            services_.removalCertificates(leavers);
+        ReloadDashboard();
     });
 
     QMenu *school = menu("school", QStringLiteral("&ECOLE"));
@@ -375,6 +385,8 @@ void Accueil::buildMenus()
     item(pupils, "scolarité", QStringLiteral("Edition d'un certificat de &Scolarité"), mode(4));
     item(pupils, "registreradies", QStringLiteral("Registre des élèves ra&diés (certificats, réinscription)"),
          document("registreradies"));
+    item(pupils, "registrematricule", QStringLiteral("Registre ma&tricule des élèves (inscrits et radiés)"),
+         document("registrematricule"));
 
     QMenu *fenetre = menu("fenetre", QStringLiteral("&FENÊTRE"));
     item(fenetre, "actualisation",
@@ -899,7 +911,7 @@ bool Accueil::typeAhead(QListWidget *list, const QString &text)
     if (typed_.isEmpty() && text.trimmed().isEmpty())
         return false; // a blank alone keeps its ordinary meaning
     typed_ += text;
-    const QString wanted = searchFold(typed_);
+    const QString wanted = list == zl2_ ? typeAheadFold(typed_) : searchFold(typed_);
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem *it = list->item(i);
         if (it->isHidden())
@@ -933,7 +945,7 @@ const QString &Accueil::foldedPupilName(int i)
         for (const ListLine &l : pupilLines_) {
             auto f = folded.constFind(l.name);
             if (f == folded.cend())
-                f = folded.insert(l.name, searchFold(l.name));
+                f = folded.insert(l.name, typeAheadFold(l.name));
             pupilFolded_.append(*f);
         }
     }

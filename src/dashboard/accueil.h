@@ -62,6 +62,9 @@ struct DashboardServices {
     // true when the data were transferred. Without it `recupgestion` stays
     // disabled.
     std::function<bool()> importFormerFiles;
+    // Certificates of removal of pupils of the register of removed pupils
+    // (their keys there), in one document.
+    std::function<void(const QList<int> &archiveIds)> removalCertificates;
 };
 
 class Accueil : public QMainWindow {

@@ -145,14 +145,33 @@ QStringList nameSearchWords(const QString &name)
     return words;
 }
 
-QStringList typedSearchWords(const QString &typed) { return searchFold(typed).split(searchSeparators(), Qt::SkipEmptyParts); }
+QStringList typedSearchWords(const QString &typed)
+{
+    // Each word typed keeps its apostrophes and hyphens: "N'DIAYE" finds
+    // NDIAYE as N'DIAYE, and "SAINT-J" SAINT-JEAN as SAINTJEAN.
+    QStringList words;
+    for (const QString &w : searchFold(typed).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (!QString(w).remove(searchSeparators()).isEmpty())
+            words << w;
+    return words;
+}
+
+QString typeAheadFold(const QString &text) { return searchFold(text).remove(QRegularExpression(QStringLiteral("['’]"))); }
 
 bool matchesWords(const QStringList &wanted, const QStringList &surnameWords, const QStringList &firstNameWords)
 {
-    for (const QString &w : wanted) {
+    const auto found = [&](const QString &w) {
         const auto begins = [&](const QString &word) { return word.startsWith(w); };
-        if (std::none_of(surnameWords.begin(), surnameWords.end(), begins)
-            && std::none_of(firstNameWords.begin(), firstNameWords.end(), begins))
+        return std::any_of(surnameWords.begin(), surnameWords.end(), begins)
+               || std::any_of(firstNameWords.begin(), firstNameWords.end(), begins);
+    };
+    for (const QString &w : wanted) {
+        // The word as typed without its separators, or each of its parts.
+        const QString joined = QString(w).remove(searchSeparators());
+        if (found(joined))
+            continue;
+        const QStringList parts = w.split(searchSeparators(), Qt::SkipEmptyParts);
+        if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), found))
             return false;
     }
     return true;

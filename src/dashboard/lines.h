@@ -30,6 +30,9 @@ bool matchesPupil(const QString &typed, const QString &noms, const QString &pren
 // once per search.
 QStringList nameSearchWords(const QString &name);
 QStringList typedSearchWords(const QString &typed);
+// A name as the list's type-to-find compares it: folded, apostrophes dropped
+// (N'D finds NDIAYE and N'DIAYE alike).
+QString typeAheadFold(const QString &text);
 bool matchesWords(const QStringList &wanted, const QStringList &surnameWords, const QStringList &firstNameWords);
 
 // Kinds of criteria list (the value of seliste), shared with the lists they produce.

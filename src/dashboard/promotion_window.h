@@ -1,7 +1,9 @@
 #pragma once
-// The year-end promotion window: every class with its number of pupils and
-// the class they go to next year, changeable, with the resulting numbers
-// shown before anything is written.
+// The year-end promotion window: the school year that ends and the date of
+// removal of the leavers (both changeable), every pupil with the class
+// proposed for him next year (changeable one by one, or for a whole class at
+// once), and the resulting numbers of each class, shown before anything is
+// written.
 
 #include "common/clock.h"
 #include "common/dialogs.h"
@@ -10,6 +12,8 @@
 #include <QDialog>
 #include <functional>
 
+class QComboBox;
+class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -26,26 +30,46 @@ public:
     PromotionWindow(Dialogs &dialogs, const Clock &clock, QString folder, std::function<void()> release,
                     QWidget *parent = nullptr);
 
-    // Reads the classes and proposes next year's; false (after a message)
-    // when the database cannot be read.
+    // Reads the classes and pupils and proposes next year's classes; false
+    // (after a message) when the database cannot be read.
     bool load();
     // The plan with the choices now shown.
-    QList<maintenance::ClassMove> plan() const;
+    const maintenance::PromotionPlan &plan() const { return plan_; }
+    // The choices a destination cell offers: every class, then "(sans
+    // classe)" and "(quitte l'école)".
+    QStringList choices() const;
+    // Sets one pupil's destination (one of choices()); false when unknown.
+    bool setDestination(int pupilId, const QString &choice);
+    // Sends every pupil of the class (kNoClass: the pupils without class) to `choice`.
+    void applyToClass(const QString &className, const QString &choice);
+    // Changes the school year ended (first year), proposing every destination
+    // again and the date of removal to its end.
+    void setSchoolYear(int firstYear);
     void confirm();
     const maintenance::PromotionOutcome &outcome() const { return outcome_; }
 
 private:
+    void fillPupils();
+    void showClass();
+    void pupilChanged(int row);
     void updateNumbers();
+    QString shownDestination(const maintenance::PromotionPupil &p) const;
 
     Dialogs &dialogs_;
     const Clock &clock_;
     QString folder_;
     std::function<void()> release_;
-    QList<maintenance::ClassMove> plan_;
+    maintenance::PromotionPlan plan_;
     maintenance::PromotionOutcome outcome_;
-    QTableWidget *table_ = nullptr;
+    QComboBox *year_ = nullptr;
+    QDateEdit *removedOn_ = nullptr;
+    QComboBox *classFilter_ = nullptr;
+    QComboBox *wholeClass_ = nullptr;
+    QTableWidget *pupils_ = nullptr;
+    QTableWidget *numbers_ = nullptr;
     QLabel *leaving_ = nullptr;
     QPushButton *confirm_ = nullptr;
+    bool filling_ = false;
 };
 
 } // namespace tivolan::dashboard

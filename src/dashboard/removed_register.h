@@ -26,8 +26,18 @@ public:
     void reload();
     // The removed pupil of the chosen line (its key in the register), 0 when none.
     int chosenId() const;
+    // Every chosen line's pupil, in the order shown.
+    QList<int> chosenIds() const;
     void printAgain();
+    // The certificates of every chosen pupil, in one document.
+    void printChosen();
     void reenrol();
+    // Corrects the chosen pupil's record (a window of its fields).
+    void correct();
+    // Lightens the records of pupils removed long ago.
+    void lighten();
+    // Deletes the chosen pupil's record for good.
+    void purge();
 
 private:
     void filter(const QString &typed);
@@ -37,7 +47,8 @@ private:
     QLineEdit *search_ = nullptr;
     QTableWidget *table_ = nullptr;
     QLabel *count_ = nullptr;
-    QPushButton *print_ = nullptr, *reenrol_ = nullptr;
+    QPushButton *print_ = nullptr, *printChosen_ = nullptr, *reenrol_ = nullptr, *correct_ = nullptr,
+                *purge_ = nullptr;
 };
 
 } // namespace tivolan::dashboard

@@ -1,5 +1,6 @@
 #include "pupil_documents.h"
 
+#include "removal_certificates.h"
 #include "school_lists.h"
 
 #include "common/paths.h"
@@ -264,7 +265,7 @@ QString recordWindowHeader(const std::optional<store::School> &school, const QSt
 
 std::optional<QString> composeCertificate(Certificate kind, const store::Pupil &pupil, const QString &classSigle,
                                           const std::optional<store::School> &school, const SchoolFrame &frame,
-                                          const QDate &today)
+                                          const QDate &today, const QString &destination)
 {
     if (pupil.noms.isEmpty() || pupil.prenoms.isEmpty() || !pupil.nele.isValid() || pupil.neA.isEmpty()
         || !pupil.inscritle.isValid() || pupil.classe.isEmpty())
@@ -299,6 +300,8 @@ std::optional<QString> composeCertificate(Certificate kind, const store::Pupil &
         t += LF + CR + QStringLiteral(" Classe fréquentée cette année: ") + classSigle + QStringLiteral(" (") + pupil.classe
              + QStringLiteral(")");
         t += LF + CR + QStringLiteral(" Orientation proposée:");
+        if (!destination.trimmed().isEmpty())
+            t += LF + CR + QStringLiteral(" Nouvelle école ou commune: ") + destination.trimmed();
         t += LF + CR + LF + CR + QStringLiteral("                     Fait à ") + commune + QStringLiteral(", le ")
              + dateText(today);
     } else {
@@ -363,15 +366,34 @@ bool runRemoval(CommandContext &ctx, const PupilPick &pick)
                        if (ctx.dialogs.ask(kPupilRemovalTitle, removalQuestionText(pick.lineText), Buttons::YesNo, Icon::None)
                            != Answer::Yes)
                            return false;
+                       const std::optional<QString> destination =
+                           ctx.dialogs.input(kDestinationTitle, destinationPrompt(), QString());
+                       if (!destination)
+                           return false;
                        // The record the certificate was made for, and that one only,
                        // kept in the register of removed pupils.
-                       if (!store::archivePupil(conn, pupil.id, ctx.clock.today())) {
+                       if (!store::archivePupil(conn, pupil.id, ctx.clock.today(), *destination)) {
                            ctx.dialogs.inform(kRemovalRequestTitle, pupilGoneText(), Icon::Critical);
                            return false;
+                       }
+                       // The certificate now says where the pupil goes.
+                       if (!destination->trimmed().isEmpty()) {
+                           const std::optional<store::School> school = store::readSchool(conn);
+                           if (const auto text = composeCertificate(
+                                   Certificate::Removal, pupil, referencesOf(conn, pupil).classSigle, school,
+                                   entetecole(school, ctx.anneeScolaire), ctx.clock.today(), *destination))
+                               ctx.sink.ShowDocument(*text);
                        }
                        ctx.dialogs.inform(kPupilRemovalTitle, removalDoneText(pick.lineText), Icon::Information);
                        return true;
                    });
+}
+
+QString destinationPrompt()
+{
+    return joinLines({QStringLiteral("Ecole, collège ou commune où va l'élève"),
+                      QStringLiteral("(facultatif: laissez vide si vous ne savez pas)."), QString(),
+                      QStringLiteral("Annuler: l'élève n'est pas radié(e).")});
 }
 
 QString schoolYearOf(const QDate &day)
@@ -412,13 +434,12 @@ bool runRemovalCertificateAgain(CommandContext &ctx, int archiveId)
             return false;
         }
         // The certificate as it was made on the day of the removal.
-        const QDate day = removed->removedOn.isValid() ? removed->removedOn : ctx.clock.today();
-        const std::optional<store::School> school = store::readSchool(conn);
-        const SchoolFrame frame = entetecole(school, schoolYearOf(day));
-        const std::optional<QString> text = composeCertificate(
-            Certificate::Removal, removed->pupil, referencesOf(conn, removed->pupil).classSigle, school, frame, day);
+        const std::optional<QString> text = composeRemovalCertificateAgain(
+            *removed, store::recordClassAbbreviation(conn, removed->pupil.classe), store::readSchool(conn),
+            ctx.clock.today());
         if (!text) {
-            reportMissingData(ctx);
+            // The pupil's record is no longer in Elèves: it is mended in the register.
+            ctx.dialogs.inform(kCannotEditTitle, removedMissingDataText(), Icon::Critical);
             return false;
         }
         ctx.sink.ShowDocument(*text);

@@ -84,9 +84,11 @@ enum class Certificate { Removal, Schooling };
 // its title line, " - ", the pupil's first names and surname.
 QString pupilDocumentTitle(const QString &text, const store::Pupil &pupil);
 
+// `destination` (removal only): the school or town the pupil leaves for,
+// printed below the proposed orientation when given.
 std::optional<QString> composeCertificate(Certificate kind, const store::Pupil &pupil, const QString &classSigle,
                                           const std::optional<store::School> &school, const SchoolFrame &frame,
-                                          const QDate &today);
+                                          const QDate &today, const QString &destination = {});
 
 // ---- Commands. Each catches its own failures and tells the user.
 
@@ -100,7 +102,8 @@ bool runRecordSheet(CommandContext &ctx, const PupilPick &pick);
 bool runSchoolingCertificate(CommandContext &ctx, const PupilPick &pick);
 
 // Mode R: the selection step, the certificate of removal, the question, and
-// on Yes the deletion of that record alone. True when the record was deleted.
+// on Yes the destination asked (optional; Cancel keeps the pupil), then that
+// record alone moved to the register of removed pupils. True when it was.
 bool runRemoval(CommandContext &ctx, const PupilPick &pick);
 
 // The record window's "Imprimer la fiche en cours" for the stored record
@@ -110,6 +113,8 @@ bool runRecordSheetFromRecordWindow(CommandContext &ctx, int pupilId);
 // ---- The register of removed pupils.
 
 inline const QString kRemovedRegisterTitle = QStringLiteral("Registre des élèves radiés");
+inline const QString kDestinationTitle = QStringLiteral("Destination de l'élève");
+QString destinationPrompt();
 inline const QString kReenrolmentTitle = QStringLiteral("Réinscription d'un(e) élève radié(e)");
 
 // The school-year label of a day ("Année scolaire 2026 - 2027" from August 2026 to July 2027).

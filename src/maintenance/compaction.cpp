@@ -56,7 +56,8 @@ QList<TableCopy> copyOrder(const QString &townsOrderedBy)
             {t::Nations, QStringLiteral("Code_Nation")},   {t::Resto, QStringLiteral("Code_tarif")},
             {t::Ecole, QString()},                         {t::Etudesurv, QStringLiteral("Codetude")},
             {t::ActiviteA, QStringLiteral("CodeactiviteA")}, {t::ActiviteB, QStringLiteral("CodeactiviteB")},
-            {t::Eleves, QStringLiteral("NOMS")}, {t::Radies, QStringLiteral("NOMS")}};
+            {t::Eleves, QStringLiteral("NOMS")}, {t::Radies, QStringLiteral("NOMS")},
+            {t::Passages, QString()}};
 }
 
 // Copies one table in the given order, the key (first field) set to 1, 2, ...
@@ -214,6 +215,11 @@ RowChange anonymisedRemovedPupil()
     const int noms = 1 + pupilField(QStringLiteral("NOMS")), prenoms = 1 + pupilField(QStringLiteral("Prénoms")),
               nea = 1 + pupilField(QStringLiteral("néà"));
     const int pupilFields = store::tableDef(store::t::Eleves).fields.size();
+    int corrections = 0;
+    const auto &fields = store::archiveTable().fields;
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name == QLatin1String("Corrections"))
+            corrections = i;
     return [=, pupil = anonymisedPupil()](QVariantList &row, int k) {
         row[noms] = QStringLiteral("RADIE") + PlainNumber(k);
         row[prenoms] = QStringLiteral("Prénom");
@@ -223,6 +229,8 @@ RowChange anonymisedRemovedPupil()
         fields[0] = row[1]; // the former record number stays
         for (int i = 0; i < pupilFields; ++i)
             row[1 + i] = fields[i];
+        // The trace of corrections names former values: it goes too.
+        row[corrections] = QVariant(QMetaType::fromType<QString>());
     };
 }
 
@@ -309,8 +317,10 @@ FileOutcome rebuild(Dialogs &dialogs, const Clock &clock, const QString &folder,
             target.exec(QStringLiteral("ATTACH DATABASE ? AS ancienne"), {QDir::toNativeSeparators(inService)});
         target.transaction([&] {
             for (const auto &copy : how.tables) {
-                // A file made before the register of removed pupils has none to copy.
-                if (copy.table == store::t::Radies && !store::hasArchive(source)) {
+                // A file made before the register of removed pupils (or the
+                // record of promotions) has none to copy.
+                if ((copy.table == store::t::Radies && !store::hasArchive(source))
+                    || (copy.table == store::t::Passages && !store::hasTable(source, copy.table))) {
                     expected << 0;
                     continue;
                 }

@@ -52,9 +52,6 @@ bool isBusy(const QSqlError &error)
 
 enum class Probe { Ours, Foreign, Busy };
 
-// Ours when every table of the schema is there with its fields in order; the
-// register of removed pupils may be missing (files made before it existed),
-// and when it is there its fields are checked the same way.
 // Equal texts when ASCII letters are compared without their case, as the
 // engine compares table names.
 bool sameAsciiCaseless(const QString &a, const QString &b)
@@ -68,7 +65,18 @@ bool sameAsciiCaseless(const QString &a, const QString &b)
     return true;
 }
 
-Probe probeSchema(const Connection &c)
+// The fields an older shape of an added table lacks, to be added at its end.
+struct Missing {
+    QString table;
+    QList<FieldDef> fields;
+};
+
+// Ours when every table of the schema is there with its fields in order. The
+// tables added beside the nine may be missing (files made before they
+// existed); when one is there its fields are checked the same way, except
+// that a register made before its last fields were added is ours too: those
+// fields are given in `upgrade`.
+Probe probeSchema(const Connection &c, QList<Missing> &upgrade)
 {
     try {
         // The names of the file's tables: reading them reads the schema, or
@@ -85,10 +93,13 @@ Probe probeSchema(const Connection &c)
             return nullptr;
         };
         QList<TableDef> tables = schema();
-        // The register of removed pupils is checked only where it is.
-        if (stored(archiveTable().name))
-            tables << archiveTable();
-        for (const TableDef &table : tables) {
+        const qsizetype nine = tables.size();
+        // The added tables are checked only where they are.
+        for (const TableDef &added : addedTables())
+            if (stored(added.name))
+                tables << added;
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const TableDef &table = tables[i];
             const QString *name = stored(table.name);
             if (!name)
                 return Probe::Foreign;
@@ -96,8 +107,13 @@ Probe probeSchema(const Connection &c)
             QStringList expected;
             for (const FieldDef &f : table.fields)
                 expected << f.name;
-            if (Statement(c, QStringLiteral("SELECT * FROM main.") + quoted(*name)).columnNames() != expected)
+            const QStringList found = Statement(c, QStringLiteral("SELECT * FROM main.") + quoted(*name)).columnNames();
+            if (found == expected)
+                continue;
+            const int oldest = table.name == t::Radies ? archiveFirstFieldCount() : int(expected.size());
+            if (i < nine || found.size() < oldest || found.size() > expected.size() || expected.mid(0, found.size()) != found)
                 return Probe::Foreign;
+            upgrade << Missing{*name, table.fields.mid(found.size())};
         }
         return Probe::Ours;
     } catch (const StoreError &e) {
@@ -130,7 +146,8 @@ Connection::Connection(const QString &path) : name_(nextConnectionName()), path_
             throw StoreError(StoreError::Missing, path_);
         throw StoreError(busy ? StoreError::InUse : StoreError::Failed, path_, detail);
     }
-    const Probe probe = probeSchema(*this);
+    QList<Missing> upgrade;
+    const Probe probe = probeSchema(*this, upgrade);
     if (probe != Probe::Ours) {
         db = QSqlDatabase();
         dropConnection(name_);
@@ -151,6 +168,35 @@ Connection::Connection(const QString &path) : name_(nextConnectionName()), path_
         throw error;
     }
     durable = QSqlQuery();
+    // A register of an older shape gets its new fields, all in one step.
+    if (!upgrade.isEmpty()) {
+        QString failure;
+        bool busy = false;
+        if (!db.transaction()) {
+            failure = db.lastError().text();
+            busy = isBusy(db.lastError());
+        }
+        for (const Missing &m : upgrade)
+            for (const FieldDef &f : m.fields) {
+                if (!failure.isEmpty())
+                    break;
+                QSqlQuery q(db);
+                if (!q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(m.table), columnSql(f)))) {
+                    failure = q.lastError().text();
+                    busy = isBusy(q.lastError());
+                }
+            }
+        if (failure.isEmpty() && !db.commit()) {
+            failure = db.lastError().text();
+            busy = isBusy(db.lastError());
+        }
+        if (!failure.isEmpty()) {
+            db.rollback();
+            db = QSqlDatabase();
+            dropConnection(name_);
+            throw StoreError(busy ? StoreError::InUse : StoreError::Failed, path_, failure);
+        }
+    }
     if (!registerCollation(db)) {
         db = QSqlDatabase();
         dropConnection(name_);
@@ -218,7 +264,7 @@ void Connection::create(const QString &path)
         if (failure.isEmpty() && !db.transaction())
             failure = db.lastError().text();
         QList<TableDef> tables = schema();
-        tables << archiveTable();
+        tables << addedTables();
         for (const auto &table : tables) {
             if (!failure.isEmpty())
                 break;

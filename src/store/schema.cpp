@@ -59,9 +59,27 @@ const TableDef &archiveTable()
             def.fields << f;
         }
         def.fields << date("Radiéle") << text("Classequittée", 50);
+        // Added later, in this order; older registers get them on opening.
+        def.fields << text("Destination", 80) << text("Sigleclasse", 4) << text("Nomécole", 50)
+                   << text("Directeur", 40) << FieldDef{QStringLiteral("Sexedir"), FieldType::Integer, 0}
+                   << text("Corrections", 20000);
         return def;
     }();
     return table;
+}
+
+int archiveFirstFieldCount() { return 1 + int(schema().first().fields.size()) + 2; }
+
+const TableDef &promotionsTable()
+{
+    static const TableDef table{t::Passages, {id("Pas_Id"), text("Annéescolaire", 9), date("Passéle")}};
+    return table;
+}
+
+const QList<TableDef> &addedTables()
+{
+    static const QList<TableDef> tables{archiveTable(), promotionsTable()};
+    return tables;
 }
 
 const TableDef &tableDef(const QString &name)
@@ -71,6 +89,8 @@ const TableDef &tableDef(const QString &name)
             return t;
     if (name == t::Radies)
         return archiveTable();
+    if (name == t::Passages)
+        return promotionsTable();
     throw std::out_of_range("unknown table");
 }
 
@@ -81,21 +101,24 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+QString columnSql(const FieldDef &f)
+{
+    const QString n = quoted(f.name);
+    switch (f.type) {
+    case FieldType::Id: return n + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::Text: return QStringLiteral("%1 TEXT CHECK(length(%1) <= %2)").arg(n).arg(f.size);
+    case FieldType::Date: return n + QStringLiteral(" TEXT");
+    case FieldType::Real: return n + QStringLiteral(" REAL");
+    case FieldType::Integer: return n + QStringLiteral(" INTEGER");
+    }
+    return n;
+}
+
 QString createTableSql(const TableDef &table)
 {
     QStringList columns;
-    for (const auto &f : table.fields) {
-        const QString n = quoted(f.name);
-        switch (f.type) {
-        case FieldType::Id: columns << n + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT"); break;
-        case FieldType::Text:
-            columns << QStringLiteral("%1 TEXT CHECK(length(%1) <= %2)").arg(n).arg(f.size);
-            break;
-        case FieldType::Date: columns << n + QStringLiteral(" TEXT"); break;
-        case FieldType::Real: columns << n + QStringLiteral(" REAL"); break;
-        case FieldType::Integer: columns << n + QStringLiteral(" INTEGER"); break;
-        }
-    }
+    for (const auto &f : table.fields)
+        columns << columnSql(f);
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table.name), columns.join(QStringLiteral(", ")));
 }
 

@@ -1,5 +1,7 @@
 #include "annexes.h"
 
+#include "store/archive.h"
+
 #include "common/paths.h"
 #include "common/twips.h"
 #include "store/connection.h"
@@ -459,6 +461,10 @@ void Annexes::deleteRecord()
         model_->revertRow(row);
         return;
     }
+    if (table_ == store::t::Eleves) {
+        removePupil(row);
+        return;
+    }
     if (dialogs_.ask(QStringLiteral("Suppression d'un enregistrement"), deletionQuestion(row), Buttons::YesNo,
                      Icon::Question)
         != Answer::Yes)
@@ -468,6 +474,43 @@ void Annexes::deleteRecord()
     model_->removeRow(row);
     if (!model_->submitAll())
         reportRefusal();
+    model_->select();
+    while (model_->canFetchMore())
+        model_->fetchMore();
+}
+
+void Annexes::removePupil(int row)
+{
+    const QString title = QStringLiteral("Radiation d'un(e) élève");
+    const QSqlRecord record = model_->record(row);
+    const int id = record.value(0).toInt();
+    const QString who = record.value(QStringLiteral("Prénoms")).toString() + QLatin1Char(' ')
+                        + record.value(QStringLiteral("NOMS")).toString();
+    if (!hooks_.today) {
+        dialogs_.inform(title,
+                        joinLines({QStringLiteral("Un(e) élève ne se supprime pas ici:"),
+                                   QStringLiteral("utilisez la radiation (menu ELEVES du tableau de bord),"),
+                                   QStringLiteral("qui garde sa fiche dans le registre des élèves radiés.")}),
+                        Icon::Information);
+        return;
+    }
+    if (dialogs_.ask(title,
+                     joinLines({QStringLiteral("Voulez-vous radier l'élève n°") + PlainNumber(id), who.trimmed() + QStringLiteral(" ?"),
+                                QString(), QStringLiteral("Sa fiche ne sera pas perdue: elle sera gardée dans"),
+                                QStringLiteral("le registre des élèves radiés (menu ELEVES),"),
+                                QStringLiteral("d'où l'élève peut être réinscrit(e).")}),
+                     Buttons::YesNo, Icon::Question)
+        != Answer::Yes)
+        return;
+    if (!submitPending(row))
+        return;
+    try {
+        if (!store::archivePupil(*connection_, id, hooks_.today()))
+            dialogs_.inform(title, QStringLiteral("Cet(te) élève ne figure plus dans la base de données..."),
+                            Icon::Critical);
+    } catch (const store::StoreError &e) {
+        dialogs_.inform(title, store::describe(e), Icon::Critical);
+    }
     model_->select();
     while (model_->canFetchMore())
         model_->fetchMore();

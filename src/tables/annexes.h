@@ -4,6 +4,7 @@
 
 #include "common/dialogs.h"
 
+#include <QDate>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -27,6 +28,10 @@ public:
     struct Hooks {
         std::function<void()> back; // "Retour au Tableau de Bord"
         std::function<void()> help; // "?" and F1; disabled without it
+        // Today, the date of removal of a pupil deleted from Elèves (who
+        // goes to the register of removed pupils). Without it the editor
+        // refuses to delete pupils and points to the removal.
+        std::function<QDate()> today;
     };
     Annexes(Dialogs &dialogs, QString folder, Hooks hooks, QWidget *parent = nullptr);
     ~Annexes() override;
@@ -63,6 +68,8 @@ private:
     // The question asked before a record is deleted; it says how many pupils
     // still use the value when the table is one the pupils refer to.
     QString deletionQuestion(int row) const;
+    // A pupil leaves Elèves only through the register of removed pupils.
+    void removePupil(int row);
 
     Dialogs &dialogs_;
     QString folder_;

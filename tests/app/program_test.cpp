@@ -219,6 +219,7 @@ TEST_F(ProgramTest, PupilModesActOnTheChosenRecord)
     program->dashboard().chooseMode(3, false);
     dialogs.answer(Answer::Yes); // the selection
     dialogs.answer(Answer::Yes); // the removal
+    dialogs.type(QString());     // no destination given
     pick(0); // BERNARD, record 2
     store::Connection c(fx.dbPath());
     const auto left = store::readPupilsByName(c);
@@ -291,6 +292,8 @@ TEST_F(ProgramTest, TheRecordWindowStaysOnARecordThroughARemovalFromTheDashboard
     auto removeMartin = [&](Answer removal) {
         dialogs.answer(Answer::Yes); // the selection
         dialogs.answer(removal);
+        if (removal == Answer::Yes)
+            dialogs.type(QString()); // no destination
         zl2->setCurrentRow(1);
         Q_EMIT zl2->itemDoubleClicked(zl2->item(1));
     };

@@ -1,6 +1,7 @@
 #include "common/fit.h"
 #include "dashboard/accueil.h"
 #include "store/readers.h"
+#include "store/writers.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -278,6 +279,33 @@ TEST_F(DashboardKeyboardTest, TypedLettersFindTheFirstNameThatStartsWithThem)
     w->chooseButton(2);
     QTest::keyClicks(zl1, "ma");
     EXPECT_TRUE(current(zl1).contains("MAROCAINE")) << current(zl1).toStdString();
+    QApplication::setKeyboardInputInterval(interval);
+}
+
+TEST_F(DashboardKeyboardTest, ApostrophesAreIgnoredBothWaysBySearchAndTypeToFind)
+{
+    {
+        store::Connection c(fx.dbPath());
+        store::insertRow(c, store::t::Eleves,
+                         {{"NOMS", "NDIAYE"}, {"Prénoms", "Moussa"}, {"Sexe", "1"}, {"néle", "2019-05-05"}});
+    }
+    w->LoadDashboard();
+    auto *search = w->findChild<QLineEdit *>("rechercheEleve");
+    for (const char *typed : {"N'DIAYE", "ndiaye", "N’DIAYE"}) {
+        search->setText(QString::fromUtf8(typed));
+        const QStringList found = shown();
+        ASSERT_EQ(found.size(), 2) << typed;
+        EXPECT_TRUE(found[0].contains("DIAYE") && found[1].contains("DIAYE")) << typed;
+    }
+    search->clear();
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(200);
+    for (const char *typed : {"n'dia", "ndia"}) {
+        zl2->setCurrentItem(nullptr);
+        QTest::keyClicks(zl2, typed);
+        EXPECT_TRUE(current(zl2).contains("DIAYE")) << typed;
+        QTest::qWait(250);
+    }
     QApplication::setKeyboardInputInterval(interval);
 }
 

@@ -97,3 +97,22 @@ TEST(PupilLines, TheNumberFieldWidensForEveryLineFromAThousandPupils)
         EXPECT_EQ(lines[c.n - 1].text, c.line) << c.pupils << " pupils, line " << c.n;
     }
 }
+
+TEST(PupilSearch, ApostrophesAndHyphensAreIgnoredWhicheverSideHasThem)
+{
+    using namespace tivolan::dashboard;
+    struct Case { const char *typed, *noms, *prenoms; bool found; };
+    const Case cases[] = {
+        {"N'DIAYE", "NDIAYE", "Moussa", true},      {"N'DIAYE", "N'DIAYE", "Awa", true},
+        {"ndiaye", "N'DIAYE", "Awa", true},         {"n'di", "NDIAYE", "Moussa", true},
+        {"diaye", "N'DIAYE", "Awa", true},          {"diaye", "NDIAYE", "Moussa", false},
+        {"N’DIAYE", "NDIAYE", "Moussa", true},      {"d'alm lu", "D'ALMEIDA", "Lucie", true},
+        {"saint-j", "SAINTJEAN", "Paul", true},     {"saint-jean", "SAINT-JEAN", "Paul", true},
+        {"jean", "SAINT-JEAN", "Paul", true},       {"n'dour", "NDIAYE", "Moussa", false},
+        {"'", "NDIAYE", "Moussa", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(matchesPupil(QString::fromUtf8(c.typed), QString::fromUtf8(c.noms), QString::fromUtf8(c.prenoms)), c.found)
+            << c.typed << " / " << c.noms;
+    EXPECT_EQ(typeAheadFold(QStringLiteral("N'Di")), typeAheadFold(QStringLiteral("ndi")));
+}

@@ -1,9 +1,12 @@
-// The year-end promotion window: the numbers shown follow the choices.
+// The year-end promotion window: every pupil with his proposed class, the
+// school year and the date of removal changeable, the numbers following the
+// choices, nothing written until confirmed.
 #include "dashboard/promotion_window.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -13,15 +16,36 @@
 
 using namespace tivolan;
 
-TEST(PromotionWindow, ShowsTheResultingNumbersAndWritesNothingUntilConfirmed)
+namespace {
+
+QStringList cells(QTableWidget *t, bool visibleOnly = false)
+{
+    QStringList out;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (visibleOnly && t->isRowHidden(r))
+            continue;
+        QStringList row;
+        for (int c = 0; c < t->columnCount(); ++c)
+            row << (t->item(r, c) ? t->item(r, c)->text() : QString());
+        out << row.join("|");
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PromotionWindow, ShowsEachPupilWithHisClassNextYearAndWritesNothingUntilConfirmed)
 {
     tivolan::testing::DbFixture db;
     db.create();
     db.addClass("A", "CP", "CP");
-    db.addClass("B", "CE1", "CE1");
+    db.addClass("B", "CE1-CE2", "CE");
     db.addClass("C", "CM2", "CM2");
-    for (const auto &[name, classe] : QList<std::pair<QString, QString>>{{"A", "CP"}, {"B", "CP"}, {"C", "CE1"}, {"D", "CM2"}})
-        db.addPupil(name, "x", "1", QDate(2018, 1, 1), classe);
+    db.addPupil("A", "x", "1", QDate(2020, 1, 1), "CP");
+    db.addPupil("B", "x", "1", QDate(2019, 1, 1), "CE1-CE2");
+    db.addPupil("C", "x", "1", QDate(2018, 1, 1), "CE1-CE2");
+    db.addPupil("D", "x", "1", QDate(2016, 1, 1), "CM2");
+    const int e = db.addPupil("E", "x", "1", QDate(2019, 1, 1), "");
     db.close();
     QFile file(db.dbPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -29,32 +53,45 @@ TEST(PromotionWindow, ShowsTheResultingNumbersAndWritesNothingUntilConfirmed)
     file.close();
 
     tivolan::testing::ScriptedDialogs dialogs;
-    FixedClock clock(QDate(2027, 7, 3));
+    FixedClock clock(QDate(2027, 8, 15));
     int released = 0;
     dashboard::PromotionWindow window(dialogs, clock, db.folder(), [&] { ++released; });
     ASSERT_TRUE(window.load());
-    auto *table = window.findChild<QTableWidget *>("classespassage");
+    // The school year that ends and the date of removal of the leavers.
+    EXPECT_EQ(window.findChild<QComboBox *>("anneepassage")->currentText(), "2026-2027");
+    EXPECT_EQ(window.findChild<QDateEdit *>("dateradiation")->date(), QDate(2027, 8, 31));
+    auto *pupils = window.findChild<QTableWidget *>("elevespassage");
+    auto *numbers = window.findChild<QTableWidget *>("classespassage");
     auto *leaving = window.findChild<QLabel *>("partants");
-    ASSERT_TRUE(table && leaving);
-    const auto numbers = [&] {
-        QStringList out;
-        for (int r = 0; r < table->rowCount(); ++r)
-            out << table->item(r, 0)->text() + ":" + table->item(r, 1)->text() + ">"
-                       + qobject_cast<QComboBox *>(table->cellWidget(r, 2))->currentText() + ":" + table->item(r, 3)->text();
-        return out;
-    };
-    // Each row: class, pupils > next year's class, pupils the class will have.
-    // CP (2) -> CE1; CE1 (1) stays, the school having no CE2; CM2 (1) leaves.
-    EXPECT_EQ(numbers(), (QStringList{"CP:2>CE1:0", "CE1:1>CE1:3", "CM2:1>(quitte l'école):0"}));
+    ASSERT_TRUE(pupils && numbers && leaving);
+    // The CE1-CE2 class splits by level: the CE1 pupil stays in it as a CE2;
+    // the CE2 pupil stays too, the school having no CM1 (the director
+    // chooses); the pupil without class is shown.
+    EXPECT_EQ(cells(pupils), (QStringList{"CP|A|x|01/01/2020|CE1-CE2", "CE1-CE2|B|x|01/01/2019|CE1-CE2",
+                                          "CE1-CE2|C|x|01/01/2018|CE1-CE2", "CM2|D|x|01/01/2016|(quitte l'école)",
+                                          "(sans classe)|E|x|01/01/2019|(sans classe)"}));
+    EXPECT_EQ(cells(numbers), (QStringList{"CP|1|0", "CE1-CE2|2|3", "CM2|1|0", "(sans classe)|1|1"}));
     EXPECT_TRUE(leaving->text().startsWith("Quittent l'école: 1 élève(s)"));
 
-    window.findChild<QComboBox *>("vers1")->setCurrentText("CM2");
-    EXPECT_EQ(numbers(), (QStringList{"CP:2>CE1:0", "CE1:1>CM2:2", "CM2:1>(quitte l'école):1"}));
+    // One pupil placed, then a whole class through the shortcut.
+    EXPECT_TRUE(window.setDestination(e, "CP"));
+    EXPECT_EQ(cells(numbers), (QStringList{"CP|1|1", "CE1-CE2|2|3", "CM2|1|0"}));
+    window.findChild<QComboBox *>("classemontree")->setCurrentText("CE1-CE2");
+    EXPECT_EQ(cells(pupils, true).size(), 2);
+    window.findChild<QComboBox *>("touteclasse")->setCurrentText("CM2");
+    QTest::mouseClick(window.findChild<QPushButton *>("appliquerclasse"), Qt::LeftButton);
+    EXPECT_EQ(cells(numbers), (QStringList{"CP|1|1", "CE1-CE2|2|1", "CM2|1|2"}));
+
+    // Another school year proposes again and dates the leavers to its end.
+    window.setSchoolYear(2025);
+    EXPECT_EQ(window.findChild<QDateEdit *>("dateradiation")->date(), QDate(2026, 8, 31));
+    EXPECT_EQ(window.plan().firstYear, 2025);
 
     dialogs.answer(Answer::No);
     QTest::mouseClick(window.findChild<QPushButton *>("validerpassage"), Qt::LeftButton);
     EXPECT_EQ(released, 1);
     EXPECT_TRUE(dialogs.allAnswersUsed());
+    EXPECT_TRUE(dialogs.shown.last().text.startsWith("Confirmez-vous le passage de fin d'année scolaire 2025-2026 ?"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
 }

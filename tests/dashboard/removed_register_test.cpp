@@ -94,3 +94,52 @@ TEST(RemovedRegisterWindow, ListsSearchesPrintsAgainAndReenrols)
     store::Connection c(db.dbPath());
     EXPECT_EQ(store::countRows(c, store::t::Eleves), 1);
 }
+
+TEST(RemovedRegisterWindow, EveryAccessKeyIsItsOwnAndTheSelectionGivesOneDocument)
+{
+    tivolan::testing::DbFixture db;
+    db.create();
+    db.addSchool();
+    for (const char *noms : {"AUBERT", "BLANC"}) {
+        store::Pupil p;
+        p.noms = noms;
+        p.prenoms = "Eva";
+        p.sexe = "2";
+        p.nele = QDate(2016, 1, 2);
+        p.neA = "LYON";
+        p.inscritle = QDate(2020, 9, 1);
+        p.classe = "CM2";
+        ASSERT_TRUE(store::archivePupil(db.conn(), db.addPupil(p), QDate(2027, 8, 31)));
+    }
+    db.close();
+    tivolan::testing::ScriptedDialogs dialogs;
+    FixedClock clock(QDate(2027, 9, 15));
+    Sink sink;
+    NoProgress progress;
+    dashboard::RemovedRegister window([&] {
+        return documents::CommandContext{dialogs, clock, db.folder(), sink, progress, {}, {}, "Année scolaire 2027 - 2028"};
+    });
+    window.reload();
+    // The access key of each button and of the search field's label, each once.
+    QStringList keys;
+    for (const QPushButton *b : window.findChildren<QPushButton *>()) {
+        const qsizetype amp = b->text().indexOf('&');
+        ASSERT_GE(amp, 0) << b->text().toStdString();
+        keys << b->text().mid(amp + 1, 1).toLower();
+    }
+    keys << "r"; // "&Rechercher"
+    QStringList unique = keys;
+    unique.removeDuplicates();
+    EXPECT_EQ(unique.size(), keys.size()) << keys.join(",").toStdString();
+
+    auto *table = window.findChild<QTableWidget *>("listeradies");
+    table->selectAll();
+    auto *chosen = window.findChild<QPushButton *>("certificatsselection");
+    ASSERT_TRUE(chosen->isEnabled());
+    EXPECT_FALSE(window.findChild<QPushButton *>("reimprimer")->isEnabled());
+    QTest::mouseClick(chosen, Qt::LeftButton);
+    ASSERT_EQ(sink.documents.size(), 1);
+    EXPECT_EQ(sink.documents[0].count(QChar(12)), 1);
+    EXPECT_TRUE(sink.documents[0].contains("Eva AUBERT née le 02/01/2016 à LYON"));
+    EXPECT_TRUE(sink.documents[0].contains("Eva BLANC née le 02/01/2016 à LYON"));
+}

@@ -483,6 +483,7 @@ TEST_F(PupilDocuments, RemovalShowsTheCertificateThenDeletesTheChosenTwinOnly)
     db.addSchool({{"sexe_dir", 1}, {"Nom_dirlo", "M. BERNARD"}});
     dialogs.answer(Answer::Yes);
     dialogs.answer(Answer::Yes);
+    dialogs.type(QString()); // no destination
     EXPECT_TRUE(run([&](CommandContext &ctx) { return runRemoval(ctx, {twinA, kTwinALine}); }));
 
     ASSERT_EQ(sink.documents.size(), 1);
@@ -504,7 +505,7 @@ TEST_F(PupilDocuments, RemovalShowsTheCertificateThenDeletesTheChosenTwinOnly)
                                         "\n\r\n\r\n\r\n\r Fax-télécopie: 04 78 00 00 01"
                                         "\n Site de l'école: www.ecole-exemple.fr"));
 
-    ASSERT_EQ(dialogs.shown.size(), 3);
+    ASSERT_EQ(dialogs.shown.size(), 4);
     EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Radiation d'un(e) élève"));
     EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("Confirmez-vous la radiation\n\r"
                                                     "de l'élève sélectionné(e):\n\r"
@@ -515,11 +516,13 @@ TEST_F(PupilDocuments, RemovalShowsTheCertificateThenDeletesTheChosenTwinOnly)
                                                     "né(e) le 30/11/2016 ?"));
     EXPECT_EQ(dialogs.shown[1].buttons, Buttons::YesNo);
     EXPECT_EQ(dialogs.shown[1].icon, Icon::None);
-    EXPECT_EQ(dialogs.shown[2].title, QStringLiteral("Radiation d'un(e) élève"));
-    EXPECT_EQ(dialogs.shown[2].text, QStringLiteral("MARTIN-DESCHAMP Jean-Christophe\n\r"
+    EXPECT_TRUE(dialogs.shown[2].isInput);
+    EXPECT_EQ(dialogs.shown[2].title, QStringLiteral("Destination de l'élève"));
+    EXPECT_EQ(dialogs.shown[3].title, QStringLiteral("Radiation d'un(e) élève"));
+    EXPECT_EQ(dialogs.shown[3].text, QStringLiteral("MARTIN-DESCHAMP Jean-Christophe\n\r"
                                                     "né(e) le 30/11/2016\n\r"
                                                     "a été radié(e) de la base de données..."));
-    EXPECT_EQ(dialogs.shown[2].icon, Icon::Information);
+    EXPECT_EQ(dialogs.shown[3].icon, Icon::Information);
     EXPECT_EQ(remainingIds(), (QList<int>{durandId, twinB}));
     EXPECT_TRUE(dashboard.isEmpty());
 }
@@ -561,6 +564,7 @@ TEST_F(PupilDocuments, ChoosingARemovedPupilAgainFindsNoRecord)
     db.addSchool();
     for (int i = 0; i < 3; ++i)
         dialogs.answer(Answer::Yes);
+    dialogs.type(QString());
     run([&](CommandContext &ctx) {
         runRemoval(ctx, {twinA, kTwinALine});
         // The list still shows the line until the dashboard is reloaded.

@@ -3,6 +3,7 @@
 // removed by mistake comes back as he was.
 
 #include "documents/pupil_documents.h"
+#include "documents/removal_certificates.h"
 #include "recorders.h"
 #include "store/archive.h"
 #include "store/readers.h"
@@ -62,10 +63,11 @@ protected:
         return {dialogs, clock, db.folder(), sink, progress, {}, {}, QStringLiteral("Année scolaire 2026 - 2027")};
     }
 
-    bool remove()
+    bool remove(const QString &destination = {})
     {
         dialogs.answer(Answer::Yes);
         dialogs.answer(Answer::Yes);
+        dialogs.type(destination);
         auto ctx = context();
         return runRemoval(ctx, {twin, kTwinALine});
     }
@@ -157,4 +159,95 @@ TEST_F(RemovedPupils, ReenrolmentAnsweredNoChangesNothing)
     EXPECT_EQ(removed().size(), 1);
     const store::Connection c(db.dbPath());
     EXPECT_TRUE(rawRow(c, store::t::Eleves, "ID = ?", {twin}).isEmpty());
+}
+
+TEST_F(RemovedPupils, ARenamedClassAndANewDirectorLeaveTheReprintUnchanged)
+{
+    ASSERT_TRUE(remove());
+    const QString original = sink.documents.last();
+    ASSERT_TRUE(original.contains(" Classe fréquentée cette année: CM2B (CM2 B)"));
+    {
+        const store::Connection c(db.dbPath());
+        c.exec("UPDATE Classes SET Nom_Classe = 'CM2 Bleus', SIGLE_Classe = 'CMBL'");
+        c.exec("UPDATE Ecole SET Nom_dirlo = 'Mme DURAND', sexe_dir = 2");
+    }
+    clock.set(QDateTime(QDate(2031, 3, 2), QTime(9, 0)));
+    auto ctx = context();
+    ASSERT_TRUE(runRemovalCertificateAgain(ctx, removed().first().archiveId));
+    EXPECT_EQ(sink.documents.last(), original);
+}
+
+TEST_F(RemovedPupils, TheDestinationGivenIsKeptAndPrintedAndCancelKeepsThePupil)
+{
+    // Cancel at the destination: nothing removed.
+    dialogs.answer(Answer::Yes);
+    dialogs.answer(Answer::Yes);
+    dialogs.type(std::nullopt);
+    auto ctx = context();
+    EXPECT_FALSE(runRemoval(ctx, {twin, kTwinALine}));
+    EXPECT_TRUE(removed().isEmpty());
+
+    ASSERT_TRUE(remove("Collège Jean Moulin, Lyon"));
+    ASSERT_EQ(removed().size(), 1);
+    EXPECT_EQ(removed()[0].destination, "Collège Jean Moulin, Lyon");
+    const QString shown = sink.documents.last();
+    EXPECT_TRUE(shown.contains(" Orientation proposée:\n\r Nouvelle école ou commune: Collège Jean Moulin, Lyon\n\r"));
+    auto again = context();
+    ASSERT_TRUE(runRemovalCertificateAgain(again, removed()[0].archiveId));
+    EXPECT_EQ(sink.documents.last(), shown);
+}
+
+TEST_F(RemovedPupils, ALeaverWithAMissingFieldIsCorrectedInTheRegisterWithATrace)
+{
+    {
+        const store::Connection c(db.dbPath());
+        c.exec("UPDATE \"Elèves\" SET \"néà\" = NULL WHERE ID = ?", {twin});
+        ASSERT_TRUE(store::archivePupil(c, twin, QDate(2026, 12, 15)));
+    }
+    const int id = removed().first().archiveId;
+    auto ctx = context();
+    EXPECT_FALSE(runRemovalCertificateAgain(ctx, id));
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_EQ(dialogs.shown.last().text, removedMissingDataText());
+
+    {
+        const store::Connection c(db.dbPath());
+        const auto n = store::correctRemovedPupil(
+            c, id, {{"néà", "VILLEURBANNE"}, {"NOMS", "MARTIN-DESCHAMPS"}, {"néle", QDate(2016, 11, 29)}},
+            QDate(2031, 5, 4));
+        ASSERT_TRUE(n);
+        EXPECT_EQ(*n, 2); // the surname was already right
+    }
+    const auto r = removed().first();
+    EXPECT_EQ(r.pupil.neA, "VILLEURBANNE");
+    EXPECT_EQ(r.corrections, "04/05/2031 néà: \"\" -> \"VILLEURBANNE\"\n04/05/2031 néle: \"30/11/2016\" -> \"29/11/2016\"");
+    EXPECT_TRUE(runRemovalCertificateAgain(ctx, id));
+    EXPECT_TRUE(sink.documents.last().contains(" né le 29/11/2016 à VILLEURBANNE"));
+    // The key, the former record number and the trace itself cannot be changed.
+    const store::Connection c(db.dbPath());
+    EXPECT_THROW(store::correctRemovedPupil(c, id, {{"Corrections", "x"}}, QDate(2031, 5, 4)), store::StoreError);
+    EXPECT_THROW(store::correctRemovedPupil(c, id, {{"ID", 3}}, QDate(2031, 5, 4)), store::StoreError);
+    EXPECT_EQ(removed().first().corrections, r.corrections);
+}
+
+TEST_F(RemovedPupils, SeveralCertificatesGoInOneDocumentOnePerPageTheIncompleteListedLast)
+{
+    {
+        const store::Connection c(db.dbPath());
+        ASSERT_TRUE(store::archivePupil(c, first, QDate(2027, 8, 31)));
+        ASSERT_TRUE(store::archivePupil(c, twin, QDate(2027, 8, 31)));
+        ASSERT_TRUE(store::archivePupil(c, 7, QDate(2027, 8, 31))); // ZOLA: no birth date
+    }
+    QList<int> ids;
+    for (const auto &r : removed())
+        ids << r.archiveId;
+    auto ctx = context();
+    ASSERT_TRUE(runRemovalCertificates(ctx, ids));
+    const QStringList pages = sink.documents.last().split(QChar(12));
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains("C E R T I F I C A T   D E   R A D I A T I O N"));
+    EXPECT_TRUE(pages[1].contains("C E R T I F I C A T   D E   R A D I A T I O N"));
+    EXPECT_TRUE(pages[2].contains("CERTIFICATS DE RADIATION NON EDITES"));
+    EXPECT_TRUE(pages[2].contains("ZOLA Emile  (radié(e) le 31/08/2027)"));
+    EXPECT_EQ(dialogs.shown.last().text, removalCertificatesLeftOutText(2, 1));
 }

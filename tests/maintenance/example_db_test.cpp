@@ -103,7 +103,7 @@ TEST_F(ExampleDb, HoldsTheNineTablesAndTheRegisterOfRemovedPupilsWithTheirFields
     PlainDb db(file("Defbase.mdb"));
     QStringList expected;
     QList<store::TableDef> tables = store::schema();
-    tables << store::archiveTable();
+    tables << store::addedTables();
     for (const auto &def : tables) {
         expected << def.name;
         QStringList fields;

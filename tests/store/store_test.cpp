@@ -50,7 +50,10 @@ TEST(Schema, NewDatabaseHoldsTheNineTablesAndTheRegisterWithTheirFieldsInOrder)
         {"Radiés", "Rad_Id ID Sexe:1 NOMS:30 Prénoms:25 néle néà:50 Adresse:50 Père:40 Mère:40 inscritle téldom:25 "
                    "télpère:25 télmère:25 Tel4:25 Photos:25 Observations:80 Informations:80 Classe:50 "
                    "Nationalité:40 CodePostal:5 Tarifcantine:40 Etudesurveillée:40 ActivitéA:40 ActivitéB:40 "
-                   "email:50 matricule:25 Radiéle Classequittée:50"},
+                   "email:50 matricule:25 Radiéle Classequittée:50 Destination:80 Sigleclasse:4 Nomécole:50 "
+                   "Directeur:40 Sexedir Corrections:20000"},
+        // The promotions done.
+        {"Passages", "Pas_Id Annéescolaire:9 Passéle"},
     };
     DbFixture fx;
     fx.create();

@@ -1,3 +1,4 @@
+#include "store/archive.h"
 #include "store/readers.h"
 #include "store/writers.h"
 #include "support/db_fixture.h"
@@ -271,4 +272,45 @@ TEST_F(TableEditor, ReleasingTheFileLetsItBeReplacedAndShowingOpensItAgain)
 
     editor->findChild<QAction *>("back")->trigger();
     EXPECT_EQ(backs, 1);
+}
+
+TEST(TableEditorPupils, DeletingAPupilKeepsHimInTheRegisterOfRemovedPupilsOrIsRefused)
+{
+    for (const bool withClock : {true, false}) {
+        SCOPED_TRACE(withClock ? "archived" : "refused");
+        DbFixture fx;
+        fx.create();
+        fx.addClass("B", "CE1", "CE1");
+        fx.addPupil("MARTIN", "Léa", "2", QDate(2020, 4, 2), "CE1");
+        fx.addPupil("DURAND", "Jules", "1", QDate(2020, 5, 6), "CE1");
+        fx.addSchool();
+        fx.close();
+        ScriptedDialogs dialogs;
+        tables::Annexes::Hooks hooks{{}, {}, {}};
+        if (withClock)
+            hooks.today = [] { return QDate(2026, 12, 15); };
+        tables::Annexes editor(dialogs, fx.folder(), hooks);
+        editor.show();
+        ASSERT_TRUE(editor.chooseTable(store::t::Eleves));
+        if (withClock)
+            dialogs.answer(Answer::Yes);
+        editor.grid()->selectRow(1);
+        QTest::keyClick(editor.grid(), Qt::Key_Delete);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].title, "Radiation d'un(e) élève");
+        store::Connection c(fx.dbPath());
+        const auto removed = store::readRemovedPupils(c);
+        if (withClock) {
+            EXPECT_TRUE(dialogs.shown[0].text.startsWith("Voulez-vous radier l'élève n° 2\n\rJules DURAND ?"));
+            ASSERT_EQ(removed.size(), 1);
+            EXPECT_EQ(removed[0].pupil.noms, "DURAND");
+            EXPECT_EQ(removed[0].removedOn, QDate(2026, 12, 15));
+            EXPECT_EQ(store::countRows(c, store::t::Eleves), 1);
+            EXPECT_EQ(editor.model()->rowCount(), 1);
+        } else {
+            EXPECT_TRUE(dialogs.shown[0].text.contains("utilisez la radiation"));
+            EXPECT_TRUE(removed.isEmpty());
+            EXPECT_EQ(store::countRows(c, store::t::Eleves), 2);
+        }
+    }
 }
