@@ -10,6 +10,7 @@
 #include "store/connection.h"
 #include "store/readers.h"
 #include "common/paths.h"
+#include "register/matricule.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,10 +30,33 @@ QString schoolName(const QString &folder)
     return QString();
 }
 
+// The documents of the legal register, listed after the others.
+void addRegisterDocuments()
+{
+    documents::addCatalogEntry(
+        {QStringLiteral("registre-matricule"), QStringLiteral("Registre matricule de tous les élèves inscrits, présents et radiés"),
+         [](const documents::CatalogRequest &r, QString &error) {
+             return documents::runHeadless(r, QString(), [](documents::CommandContext &c) { return reg::runMatricule(c, std::nullopt); }, error);
+         }});
+    documents::addCatalogEntry(
+        {QStringLiteral("registre-matricule-annee:ANNEE"),
+         QStringLiteral("Registre matricule d'une année scolaire (ANNEE : l'année de la rentrée, 4 chiffres)"),
+         [](const documents::CatalogRequest &r, QString &error) -> std::optional<documents::CatalogDocument> {
+             bool ok = false;
+             const int year = r.argument.toInt(&ok);
+             if (!ok || r.argument.size() != 4) {
+                 error = QStringLiteral("L'année doit s'écrire en 4 chiffres (ex. : registre-matricule-annee:2026).");
+                 return std::nullopt;
+             }
+             return documents::runHeadless(r, QString(), [year](documents::CommandContext &c) { return reg::runMatricule(c, year); }, error);
+         }});
+}
+
 } // namespace
 
 QString exporterList()
 {
+    addRegisterDocuments();
     QString text;
     for (const documents::CatalogEntry &entry : documents::documentCatalog())
         text += entry.name + QLatin1Char(' ') + entry.description + QLatin1Char('\n');
@@ -46,6 +70,7 @@ int runExporter(const ActionRequest &request, const ActionOutput &output)
 
 int runExporterOn(const ActionRequest &request, const ActionOutput &output, const QDate &today)
 {
+    addRegisterDocuments();
     if (request.has(QStringLiteral("liste"))) {
         if (!request.arguments.isEmpty()) {
             output.err(QStringLiteral("L'option --liste ne prend pas d'argument.\n"));

@@ -201,9 +201,11 @@ std::optional<CatalogDocument> runHeadless(const CatalogRequest &request, const 
 
 // One line a document, in the order `--exporter --liste` gives them. The
 // names are used by scripts: never change one.
-const QList<CatalogEntry> &documentCatalog()
+namespace {
+
+QList<CatalogEntry> &catalog()
 {
-    static const QList<CatalogEntry> table = {
+    static QList<CatalogEntry> table = {
         {QStringLiteral("registre"), QStringLiteral("Liste alphabétique totale des élèves inscrits"), plain(&runAlphabeticalRegister)},
         {QStringLiteral("registre-adresses"), QStringLiteral("Liste alphabétique totale des élèves avec leur adresse complète"), plain(&runAddressRegister)},
         {QStringLiteral("cantine"), QStringLiteral("Liste de tous les élèves inscrits au restaurant scolaire"), plain([](CommandContext &c) { return runCanteenList(c, kind::Classe); })},
@@ -232,6 +234,18 @@ const QList<CatalogEntry> &documentCatalog()
          aboutPupil([](CommandContext &c, int id) { runRemoval(c, {id, QString()}); return true; })},
     };
     return table;
+}
+
+} // namespace
+
+const QList<CatalogEntry> &documentCatalog() { return catalog(); }
+
+void addCatalogEntry(const CatalogEntry &entry)
+{
+    for (const CatalogEntry &e : std::as_const(catalog()))
+        if (e.name == entry.name)
+            return;
+    catalog().append(entry);
 }
 
 const CatalogEntry *findCatalogEntry(const QString &given, QString &argument)

@@ -51,6 +51,10 @@ struct CatalogEntry {
 
 const QList<CatalogEntry> &documentCatalog();
 
+// Adds a document made outside this library (the legal register's) to the
+// end of the list; a name already listed is left as it is.
+void addCatalogEntry(const CatalogEntry &entry);
+
 // The entry a name given on the command line designates ("classe:CP" gives
 // the entry "classe:CLASSE" and the argument "CP"); nothing when none.
 const CatalogEntry *findCatalogEntry(const QString &given, QString &argument);

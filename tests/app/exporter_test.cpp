@@ -3,6 +3,7 @@
 // at full length; lists go to CSV and .xlsx; errors say so and write nothing.
 
 #include "app/action_export.h"
+#include "register/matricule.h"
 #include "app/command_line.h"
 #include "common/cp1252.h"
 #include "documents/certificate_batch.h"
@@ -163,6 +164,8 @@ protected:
             {"fiche", [&] { runRecordSheet(ctx, pick); }},
             {"certificat-scolarite", [&] { runSchoolingCertificate(ctx, pick); }},
             {"certificat-radiation", [&] { runRemoval(ctx, pick); }},
+            {"registre-matricule", [&] { reg::runMatricule(ctx, std::nullopt); }},
+            {"registre-matricule-annee", [&] { reg::runMatricule(ctx, 2026); }},
         };
         EXPECT_TRUE(commands.contains(stem)) << "a document the test does not know: " << name.toStdString();
         if (commands.contains(stem))
@@ -176,6 +179,8 @@ protected:
         const QHash<QString, QString> arguments = {
             {"ID", QString::number(id)}, {"CLASSE", "CE12"}, {"ANNEE", "2016"}};
         const QString what = name.section(QLatin1Char(':'), 1);
+        if (name.startsWith(QLatin1String("registre-matricule-annee")))
+            return QStringLiteral("registre-matricule-annee:2026"); // a school year, not a birth year
         if (what.isEmpty())
             return name;
         if (what == QLatin1String("CODE")) {
