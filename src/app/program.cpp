@@ -86,6 +86,10 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             }
         },
         [this] { return importFormerFiles(); }};
+    services.resumeDatabase = [this] {
+        if (saisie_)
+            saisie_->takeDatabaseAgain();
+    };
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 

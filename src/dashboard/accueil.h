@@ -62,6 +62,9 @@ struct DashboardServices {
     // true when the data were transferred. Without it `recupgestion` stays
     // disabled.
     std::function<bool()> importFormerFiles;
+    // After a command on the database file, done, refused or cancelled: the
+    // windows that let go of the file take it again.
+    std::function<void()> resumeDatabase;
 };
 
 class Accueil : public QMainWindow {

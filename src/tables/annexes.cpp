@@ -168,7 +168,7 @@ struct TableItem {
 const QList<TableItem> &tableItems()
 {
     static const QList<TableItem> items = {
-        {"diversA", "&Activité A", store::t::ActiviteA}, {"DiversB", "&Activité B", store::t::ActiviteB},
+        {"diversA", "&Activité A", store::t::ActiviteA}, {"DiversB", "Activité &B", store::t::ActiviteB},
         {"classes", "&CLASSES", store::t::Classes},       {"schooltable", "EC&OLE", store::t::Ecole},
         {"pupils", "E&LEVES", store::t::Eleves},          {"etude", "&ETUDE", store::t::Etudesurv},
         {"nations", "&NATIONS", store::t::Nations},       {"cantine", "&TARIFS CANTINE", store::t::Resto},
