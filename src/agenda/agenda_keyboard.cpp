@@ -96,6 +96,11 @@ void AgendaWindow::publishDays()
     for (int row = 1; row <= dim; ++row)
         days << dayReading(row);
     gridOf(this)->setProperty("dayTexts", days);
+    if (keyboardRow_ <= 0) {
+        // Today's day in today's month, else the first.
+        const bool thisMonth = state_.displayedMonth == state_.todayMonth && state_.displayedYear == state_.todayYear;
+        keyboardRow_ = thisMonth ? state_.todayDay : 1;
+    }
     if (keyboardRow_ > dim)
         keyboardRow_ = dim;
     gridOf(this)->setProperty("currentDay", keyboardRow_);

@@ -125,17 +125,19 @@ AgendaWindow::AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &
     content_->installEventFilter(this);
     layout->addWidget(content_);
 
-    const QString navy = QStringLiteral("color: rgb(0, 0, 128);");
+    // Navy titles; their background is then fixed too where the theme's is dark.
+    QPalette navy;
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
     monthTitle_ = new QLabel(content_);
     monthTitle_->setObjectName(QStringLiteral("lbMoisTitre"));
     monthTitle_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    monthTitle_->setStyleSheet(navy);
+    monthTitle_->setPalette(navy);
     monthTitle_->setGeometry(7, 4, 110, 16);
 
     yearTitle_ = new QLabel(content_);
     yearTitle_->setObjectName(QStringLiteral("lbAnneeTitre"));
     yearTitle_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    yearTitle_->setStyleSheet(navy);
+    yearTitle_->setPalette(navy);
     yearTitle_->setGeometry(489, 4, 43, 16);
 
     gridView_ = new AgendaGrid(this, content_);

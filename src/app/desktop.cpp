@@ -124,6 +124,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A colour set while the window is shown (the sex in blue or red) is paired at once.
+        if (event->type() == QEvent::PaletteChange && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (!w->isWindow() && w->window()->isVisible())
+                pairColours(w, QApplication::palette(w));
+        }
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             if (w->isWindow()) {

@@ -134,6 +134,7 @@ public:
         tabs->setObjectName(QStringLiteral("onglets"));
         sommaire_ = new QListWidget;
         sommaire_->setObjectName(QStringLiteral("sommaire"));
+        sommaire_->setAccessibleName(QStringLiteral("Sommaire de l'aide"));
         sommaire_->setSpacing(2);
         for (const Topic &t : contents())
             addItem(sommaire_, t);
@@ -161,6 +162,7 @@ public:
 
         page_ = new QTextBrowser;
         page_->setObjectName(QStringLiteral("page"));
+        page_->setAccessibleName(QStringLiteral("Page d'aide"));
         page_->setOpenExternalLinks(false);
         page_->document()->setDefaultStyleSheet(QString::fromLatin1(kStyle));
         // The pages set their own text colours: their background is theirs too.

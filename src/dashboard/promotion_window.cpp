@@ -32,6 +32,7 @@ PromotionWindow::PromotionWindow(Dialogs &dialogs, const Clock &clock, QString f
     layout->addWidget(intro);
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName(QStringLiteral("classespassage"));
+    table_->setAccessibleName(QStringLiteral("Classes et passages"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Classe cette année"), QStringLiteral("Élèves"),
                                        QStringLiteral("Classe l'an prochain"), QStringLiteral("Élèves l'an prochain")});
     table_->verticalHeader()->hide();

@@ -45,6 +45,7 @@ RemovedRegister::RemovedRegister(std::function<documents::CommandContext()> cont
 
     table_ = new QTableWidget(0, 5, this);
     table_->setObjectName(QStringLiteral("listeradies"));
+    table_->setAccessibleName(QStringLiteral("Elèves radiés"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Prénoms"), QStringLiteral("Né(e) le"),
                                        QStringLiteral("Classe quittée"), QStringLiteral("Radié(e) le")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -61,7 +62,7 @@ RemovedRegister::RemovedRegister(std::function<documents::CommandContext()> cont
     auto *buttons = new QHBoxLayout;
     print_ = new QPushButton(QStringLiteral("&Imprimer à nouveau le certificat de radiation"), this);
     print_->setObjectName(QStringLiteral("reimprimer"));
-    reenrol_ = new QPushButton(QStringLiteral("Ré&inscrire l'élève"), this);
+    reenrol_ = new QPushButton(QStringLiteral("&Réinscrire l'élève"), this);
     reenrol_->setObjectName(QStringLiteral("reinscrire"));
     auto *close = new QPushButton(QStringLiteral("&Fermer"), this);
     close->setObjectName(QStringLiteral("fermer"));

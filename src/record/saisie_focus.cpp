@@ -17,8 +17,8 @@ void Saisie::takeDatabaseAgain()
     if (connection_ || !isVisible() || QApplication::activeModalWidget())
         return;
     openDatabase();
-    if (isActiveWindow())
-        focusFirstField();
+    // The fields were disabled meanwhile: the keyboard goes back to the first.
+    focusFirstField();
 }
 
 void Saisie::focusFirstField()

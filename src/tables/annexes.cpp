@@ -201,6 +201,7 @@ Annexes::Annexes(Dialogs &dialogs, QString folder, Hooks hooks, QWidget *parent)
     layout->setSpacing(px(60));
     grid_ = new QTableView(central);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
+    grid_->setAccessibleName(QStringLiteral("Contenu de la table"));
     layout->addWidget(grid_, 1);
     rows_ = new WithNewRow(this);
     grid_->setModel(rows_);

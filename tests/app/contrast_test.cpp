@@ -112,8 +112,10 @@ TEST(DarkTheme, EveryLabelKeepsAContrastOfFourAndAHalfToOne)
     auto *agenda = agenda::showAgenda(&dashboardStandIn, dialogs, clock, notes.path());
     windows << agenda;
 
-    // The school's own colours, the same in every theme, are the design's.
-    const QStringList designColours{QStringLiteral("mailecole")};
+    // Colours the design fixes for both text and background, the same in
+    // every theme: the school's e-mail (magenta on navy) and the sex code in
+    // red on the record window's lavender.
+    const QStringList designColours{QStringLiteral("mailecole"), QStringLiteral("codesexe")};
     for (QWidget *window : windows) {
         window->show();
         SCOPED_TRACE(window->objectName().toStdString());
