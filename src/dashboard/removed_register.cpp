@@ -62,7 +62,7 @@ RemovedRegister::RemovedRegister(std::function<documents::CommandContext()> cont
     auto *buttons = new QHBoxLayout;
     print_ = new QPushButton(QStringLiteral("&Imprimer à nouveau le certificat de radiation"), this);
     print_->setObjectName(QStringLiteral("reimprimer"));
-    reenrol_ = new QPushButton(QStringLiteral("&Réinscrire l'élève"), this);
+    reenrol_ = new QPushButton(QStringLiteral("Réi&nscrire l'élève"), this);
     reenrol_->setObjectName(QStringLiteral("reinscrire"));
     auto *close = new QPushButton(QStringLiteral("&Fermer"), this);
     close->setObjectName(QStringLiteral("fermer"));

@@ -337,6 +337,10 @@ TEST_F(Interface, AgendaDaysAreReachedByArrowsAndRead)
     ScriptedDialogs dialogs;
     FixedClock clock{QDate(2026, 12, 15)};
     QWidget dashboard;
+    // One agenda at a time: one left open by another test would be brought forward instead.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("agenda"))
+            w->close();
     auto *agenda = agenda::showAgenda(&dashboard, dialogs, clock, dir.path());
     ASSERT_NE(agenda, nullptr);
     QStringList edited;
@@ -365,7 +369,6 @@ TEST_F(Interface, AgendaDaysAreReachedByArrowsAndRead)
     EXPECT_TRUE(iface->focusChild()->state().focused);
 
     QTest::keyClick(grid, Qt::Key_Return);
-    qDebug() << grid->property("dayTexts").toStringList().value(15) << QDir(dir.path()).entryList();
     EXPECT_EQ(edited, QStringList{QStringLiteral("Mercredi 16 Décembre 2026")});
     EXPECT_EQ(iface->child(15)->text(QAccessible::Name),
               QStringLiteral("Mercredi 16 Décembre 2026, Alice, note : Réunion des parents"));
@@ -380,4 +383,35 @@ TEST_F(Interface, AgendaDaysAreReachedByArrowsAndRead)
     EXPECT_EQ(iface->childCount(), 30);
     EXPECT_EQ(grid->property("currentDay").toInt(), 30) << "the day stays within the month";
     agenda->close();
+}
+
+TEST_F(Interface, ARefusedDateIsToldOnceAndKeepsTheKeyboard)
+{
+    DbFixture fx;
+    fillSchool(fx);
+    ScriptedDialogs dialogs;
+    FixedClock clock{QDate(2026, 12, 15)};
+    Program program(dialogs, clock, fx.folder(), [] {});
+    program.start();
+    record::Saisie &saisie = program.recordWindow();
+    saisie.show();
+    saisie.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&saisie));
+    auto *date = saisie.findChild<QLineEdit *>(QStringLiteral("Date_naissance"));
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("31/02/2020"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), date) << "back to the refused date";
+    // The box left for another window (a message box, a window switch) is not checked again.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(date, &away);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    // ▶ tells it once more, and stays on the record.
+    const int id = saisie.currentId();
+    saisie.moveNext();
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(saisie.currentId(), id);
 }
