@@ -14,6 +14,7 @@ PAQUETS_DEBIAN=(
   fonts-liberation fontconfig
   xvfb xauth
   libxlsxwriter-dev
+  qt6-translations-l10n
 )
 
 # Installe les paquets de la liste ci-dessus, et ceux donnés en arguments.

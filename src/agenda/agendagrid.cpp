@@ -117,9 +117,12 @@ void DrawMonth(GridPen &pen, AgendaState &state, const QString &folder)
     }
 }
 
-QImage RenderAgendaGrid(AgendaState &state, const QString &folder)
+QImage RenderAgendaGrid(AgendaState &state, const QString &folder, qreal scale)
 {
-    QImage image(GridWidth, GridHeight, QImage::Format_RGB32);
+    // Drawn in the grid's pixels, at the screen's own resolution when it is scaled.
+    scale = qMax<qreal>(1, scale);
+    QImage image(qRound(GridWidth * scale), qRound(GridHeight * scale), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
     {
         GridPen pen(image);

@@ -57,6 +57,6 @@ void DrawGridFrame(GridPen &pen, const AgendaState &state);
 void DrawMonth(GridPen &pen, AgendaState &state, const QString &folder);
 
 // The whole grid for the state's displayed month: frame, then month.
-QImage RenderAgendaGrid(AgendaState &state, const QString &folder);
+QImage RenderAgendaGrid(AgendaState &state, const QString &folder, qreal scale = 1);
 
 } // namespace tivolan::agenda

@@ -3,6 +3,7 @@
 #include "agenda/agendagrid.h"
 #include "agenda/calendar.h"
 #include "agenda/editiondialog.h"
+#include "agenda/grid_accessible.h"
 #include "common/fit.h"
 
 #include <QAction>
@@ -30,6 +31,9 @@ public:
         setFixedSize(GridWidth, GridHeight);
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // Reached by Tab: the arrows choose a day, Enter edits its note.
+        setFocusPolicy(Qt::StrongFocus);
+        installDayGridAccessibility();
     }
 
 protected:
@@ -37,6 +41,27 @@ protected:
     {
         QPainter p(this);
         p.drawImage(0, 0, window_->grid_);
+        // The day chosen with the keyboard is framed while the grid has the focus.
+        const int keyboardRow = property("currentDay").toInt();
+        if (hasFocus() && keyboardRow > 0) {
+            p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            p.drawRect(QRect(GridLeft, RowTop(keyboardRow), GridRight - GridLeft, 14).adjusted(0, 0, -1, 0));
+        }
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!window_->gridKeyPressed(event->key(), event->modifiers()))
+            QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        window_->setKeyboardRow(window_->keyboardRow_);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
     }
     void mouseMoveEvent(QMouseEvent *event) override { window_->gridMouseMoved(event->position()); }
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -100,17 +125,19 @@ AgendaWindow::AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &
     content_->installEventFilter(this);
     layout->addWidget(content_);
 
-    const QString navy = QStringLiteral("color: rgb(0, 0, 128);");
+    // Navy titles; their background is then fixed too where the theme's is dark.
+    QPalette navy;
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
     monthTitle_ = new QLabel(content_);
     monthTitle_->setObjectName(QStringLiteral("lbMoisTitre"));
     monthTitle_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    monthTitle_->setStyleSheet(navy);
+    monthTitle_->setPalette(navy);
     monthTitle_->setGeometry(7, 4, 110, 16);
 
     yearTitle_ = new QLabel(content_);
     yearTitle_->setObjectName(QStringLiteral("lbAnneeTitre"));
     yearTitle_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    yearTitle_->setStyleSheet(navy);
+    yearTitle_->setPalette(navy);
     yearTitle_->setGeometry(489, 4, 43, 16);
 
     gridView_ = new AgendaGrid(this, content_);
@@ -136,6 +163,7 @@ AgendaWindow::AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &
     scroll_->installEventFilter(this);
     connect(scroll_, &QScrollBar::valueChanged, this, &AgendaWindow::scrollChanged);
     connect(scroll_, &QScrollBar::sliderMoved, this, &AgendaWindow::scrollDragged);
+    underlineWhileFocused(scroll_);
 
     back_ = new QPushButton(QStringLiteral("Retour"), strip);
     back_->setObjectName(QStringLiteral("Command1"));
@@ -167,6 +195,7 @@ AgendaWindow::AgendaWindow(Dialogs &dialogs, const Clock &clock, const QString &
     }
     scrollChanged(scroll_->value());
     back_->setEnabled(false);
+    nameControls();
     scroll_->setFocus();
 }
 
@@ -176,7 +205,7 @@ void AgendaWindow::buildMenus()
     bar->setNativeMenuBar(false);
     layout()->setMenuBar(bar);
 
-    QAction *exit = bar->addAction(QStringLiteral("Retour au Tableau de bord"));
+    QAction *exit = bar->addAction(QStringLiteral("&Retour au Tableau de bord"));
     exit->setObjectName(QStringLiteral("Sortie"));
     connect(exit, &QAction::triggered, this, &AgendaWindow::backToDashboard);
 
@@ -224,7 +253,7 @@ void AgendaWindow::buildMenus()
 
 void AgendaWindow::redraw()
 {
-    grid_ = RenderAgendaGrid(state_, folder_);
+    grid_ = RenderAgendaGrid(state_, folder_, gridView_->devicePixelRatioF());
     monthTitle_->setText(MonthName(state_.displayedMonth).toUpper());
     yearTitle_->setText(QString::number(state_.displayedYear));
     gridView_->update();
@@ -233,6 +262,7 @@ void AgendaWindow::redraw()
         toldNotesProblem_ = state_.notes.problem;
         dialogs_.inform(QStringLiteral("Notes de l'agenda"), state_.notes.problem, Icon::Exclamation);
     }
+    publishDays();
 }
 
 void AgendaWindow::scrollChanged(int value)

@@ -63,6 +63,14 @@ private:
     void editNote(int row);
     void focusScrollBar();
     void backToDashboard();
+    // The keyboard on the grid: arrows choose a day, Enter edits its note.
+    bool gridKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void setKeyboardRow(int row);
+    // What a screen reader reads for a day: date, feast or saint, note.
+    QString dayReading(int row) const;
+    // The days of the displayed month handed to the grid's accessible view.
+    void publishDays();
+    void nameControls();
 
     Dialogs &dialogs_;
     const Clock &clock_;
@@ -84,6 +92,7 @@ private:
     QWidget *content_ = nullptr;
     QMenu *popup_ = nullptr;
     QAction *lines_ = nullptr;
+    int keyboardRow_ = 0; // the day chosen with the keyboard, 0 before any
 };
 
 // Opens the agenda from the dashboard, or brings the open one forward: there

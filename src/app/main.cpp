@@ -4,6 +4,7 @@
 
 #include "actions.h"
 #include "command_line.h"
+#include "desktop.h"
 #include "common/qtdialogs.h"
 #include "common/version.h"
 #include "dashboard/clock_setting.h"
@@ -87,6 +88,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("TIVOLAN"));
     QApplication::setApplicationVersion(tivolan::programVersion());
     QApplication::setDesktopFileName(QStringLiteral("org.example.tivolan"));
+    tivolan::app::useFrench(app);
+    tivolan::app::followDesktopColourScheme(app);
+    tivolan::app::pairFixedColours(app);
 
     tivolan::SystemClock clock;
     tivolan::QtDialogs dialogs;

@@ -93,6 +93,10 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
         auto ctx = context();
         documents::runRemovalCertificates(ctx, archiveIds);
     };
+    services.resumeDatabase = [this] {
+        if (saisie_)
+            saisie_->takeDatabaseAgain();
+    };
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 

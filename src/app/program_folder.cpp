@@ -60,7 +60,14 @@ bool copyComplete(const QString &source, const QString &target)
 
 QString installedDataFolder(const QString &executableFolder)
 {
-    return QDir::cleanPath(QDir(executableFolder).absoluteFilePath(QStringLiteral(TIVOLAN_DATA_FROM_BIN)));
+    const QDir bin(executableFolder);
+    const QString installed = QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(TIVOLAN_DATA_FROM_BIN)));
+    // Run from its build tree, the program takes the files built beside it.
+    const QString built = QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(TIVOLAN_DATA_IN_BUILD)));
+    if (!QFileInfo(QDir(installed).filePath(exampleFileName())).isFile()
+        && QFileInfo(QDir(built).filePath(exampleFileName())).isFile())
+        return built;
+    return installed;
 }
 
 QString chooseProgramFolder(const QString &given, const QString &fromEnvironment, const QString &currentFolder,

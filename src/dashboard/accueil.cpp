@@ -1,4 +1,5 @@
 #include "accueil.h"
+#include "accueil_names.h"
 #include "promotion_window.h"
 
 #include "maintenance/recovery.h"
@@ -171,7 +172,7 @@ void Accueil::buildWidgets()
         b->setFont(makeFont("Times New Roman", 12));
         // Drawn flat in their own colour: a style's shading would wash it out.
         if (buttonColours[i])
-            b->setStyleSheet(QStringLiteral("QPushButton { background-color: #%1; border: 1px solid #404040; }"
+            b->setStyleSheet(QStringLiteral("QPushButton { background-color: #%1; color: #000000; border: 1px solid #404040; }"
                                             "QPushButton:pressed { border: 2px inset #404040; }"
                                             "QPushButton:focus { border: 1px dotted #000000; }")
                                  .arg(QLatin1String(buttonColours[i])));
@@ -244,6 +245,8 @@ void Accueil::buildWidgets()
     nombase_ = label("nombase", twipsRect(3480, 7320, 5655, 375), makeFont("Times New Roman", 12), Qt::AlignCenter);
     colour(nombase_, "FF00FF", "000000", this);
     etat2_ = label("etat2", twipsRect(9240, 7320, 3255, 375), makeFont("Times New Roman", 15.75), Qt::AlignCenter);
+    nameDashboardControls(this);
+    growListsWithWindow(this);
     resetToInitial();
 }
 
@@ -257,7 +260,10 @@ void Accueil::resetToInitial()
         setFittedText(buttons_[i], QString::fromLatin1(kButtonNormal[i]));
     setFittedText(sel1_, QStringLiteral(" Sélection = par classe simple"));
     setFittedText(sel2_, QStringLiteral(" Sélection = Fiche individuelle"));
-    options_[0]->setChecked(true);
+    {
+        const QSignalBlocker quiet(options_[0]); // the design's choice, not a click
+        options_[0]->setChecked(true);
+    }
     zl1_->clear();
     criteriaLines_.clear();
     criteriaFolded_.clear();
@@ -305,6 +311,8 @@ void Accueil::buildMenus()
             if (services_.releaseDatabase)
                 services_.releaseDatabase();
             const maintenance::FileOutcome outcome = command();
+            if (services_.resumeDatabase)
+                services_.resumeDatabase();
             if (outcome.nombase)
                 setFittedText(nombase_, *outcome.nombase);
             if (outcome.reload)
@@ -552,8 +560,12 @@ void Accueil::LoadDashboard()
 
 void Accueil::ReloadDashboard()
 {
+    // The lists stay where the user left them.
+    const int top1 = zl1_->verticalScrollBar()->value(), top2 = zl2_->verticalScrollBar()->value();
     resetToInitial();
     LoadDashboard();
+    zl1_->verticalScrollBar()->setValue(top1);
+    zl2_->verticalScrollBar()->setValue(top2);
 }
 
 void Accueil::firstRunDialog()

@@ -65,6 +65,9 @@ struct DashboardServices {
     // Certificates of removal of pupils of the register of removed pupils
     // (their keys there), in one document.
     std::function<void(const QList<int> &archiveIds)> removalCertificates;
+    // After a command on the database file, done, refused or cancelled: the
+    // windows that let go of the file take it again.
+    std::function<void()> resumeDatabase;
 };
 
 class Accueil : public QMainWindow {

@@ -44,6 +44,7 @@ const QList<Topic> &contents()
         {QStringLiteral("La base de données"), QStringLiteral("base_de_donnees.html")},
         {QStringLiteral("Le calendrier-agenda"), QStringLiteral("agenda.html")},
         {QStringLiteral("L'heure et la date"), QStringLiteral("pendule.html")},
+        {QStringLiteral("Le clavier"), QStringLiteral("clavier.html")},
     };
     return list;
 }
@@ -89,6 +90,8 @@ const QList<Topic> &index()
         {QStringLiteral("Sauvegarder la base"), QStringLiteral("base_de_donnees.html#sauvegarde")},
         {QStringLiteral("Statistiques"), QStringLiteral("enquete_statistique.html")},
         {QStringLiteral("Tables annexes"), QStringLiteral("tables.html")},
+        {QStringLiteral("Clavier (touches d'accès, raccourcis)"), QStringLiteral("clavier.html")},
+        {QStringLiteral("Touches d'accès"), QStringLiteral("clavier.html")},
     };
     return list;
 }
@@ -131,6 +134,7 @@ public:
         tabs->setObjectName(QStringLiteral("onglets"));
         sommaire_ = new QListWidget;
         sommaire_->setObjectName(QStringLiteral("sommaire"));
+        sommaire_->setAccessibleName(QStringLiteral("Sommaire de l'aide"));
         sommaire_->setSpacing(2);
         for (const Topic &t : contents())
             addItem(sommaire_, t);
@@ -158,8 +162,14 @@ public:
 
         page_ = new QTextBrowser;
         page_->setObjectName(QStringLiteral("page"));
+        page_->setAccessibleName(QStringLiteral("Page d'aide"));
         page_->setOpenExternalLinks(false);
         page_->document()->setDefaultStyleSheet(QString::fromLatin1(kStyle));
+        // The pages set their own text colours: their background is theirs too.
+        QPalette paper = page_->palette();
+        paper.setColor(QPalette::Base, Qt::white);
+        paper.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
+        page_->setPalette(paper);
 
         auto *precedent = new QPushButton(QStringLiteral("< &Précédent"));
         precedent->setObjectName(QStringLiteral("precedent"));

@@ -105,6 +105,7 @@ PromotionWindow::PromotionWindow(Dialogs &dialogs, const Clock &clock, QString f
     auto *tables = new QHBoxLayout;
     pupils_ = new QTableWidget(0, 5, this);
     pupils_->setObjectName(QStringLiteral("elevespassage"));
+    pupils_->setAccessibleName(QStringLiteral("Elèves et classe de l'an prochain"));
     pupils_->setHorizontalHeaderLabels({QStringLiteral("Classe cette année"), QStringLiteral("Nom"),
                                         QStringLiteral("Prénoms"), QStringLiteral("Né(e) le"),
                                         QStringLiteral("Classe l'an prochain")});
@@ -116,6 +117,7 @@ PromotionWindow::PromotionWindow(Dialogs &dialogs, const Clock &clock, QString f
     tables->addWidget(pupils_, 3);
     numbers_ = new QTableWidget(0, 3, this);
     numbers_->setObjectName(QStringLiteral("classespassage"));
+    numbers_->setAccessibleName(QStringLiteral("Classes et passages"));
     numbers_->setHorizontalHeaderLabels(
         {QStringLiteral("Classe"), QStringLiteral("Élèves cette année"), QStringLiteral("Élèves l'an prochain")});
     numbers_->verticalHeader()->hide();

@@ -50,6 +50,7 @@ RemovedRegister::RemovedRegister(std::function<documents::CommandContext()> cont
 
     table_ = new QTableWidget(0, 6, this);
     table_->setObjectName(QStringLiteral("listeradies"));
+    table_->setAccessibleName(QStringLiteral("Elèves radiés"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Prénoms"), QStringLiteral("Né(e) le"),
                                        QStringLiteral("Classe quittée"), QStringLiteral("Radié(e) le"),
                                        QStringLiteral("Destination")});

@@ -91,6 +91,7 @@ DocumentWindow::DocumentWindow(Dialogs &dialogs, QString programFolder, Hooks ho
     layout->setContentsMargins(5, 5, 5, 5);
     box_ = new QPlainTextEdit(central);
     box_->setObjectName(QStringLiteral("RichTextBox1"));
+    box_->setAccessibleName(QStringLiteral("Texte du document"));
     box_->setFont(documentFont(9.75, true));
     box_->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(box_);

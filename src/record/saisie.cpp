@@ -4,6 +4,7 @@
 #include "record_store.h"
 
 #include "common/paths.h"
+#include "saisie_names.h"
 #include "common/text.h"
 #include "common/twips.h"
 #include "store/connection.h"
@@ -11,6 +12,9 @@
 #include "store/schema.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -242,6 +246,7 @@ void Saisie::buildWindow()
         box->setGeometry(twipsRect(p.x, p.y, p.w, p.h));
         boxes_.insert(f.field, box);
         connect(lineEditOf(box), &QLineEdit::editingFinished, this, [this, f] { checkTyped(f); });
+        lineEditOf(box)->installEventFilter(this);
     }
     QWidget *name = boxes_.value(QStringLiteral("NOMS"));
     setPointSize(name, 14.25);
@@ -322,6 +327,7 @@ void Saisie::buildWindow()
         order << data1->findChild<QToolButton *>(QString::fromUtf8(name));
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+    nameRecordControls(central);
 
     adjustSize();
 }
@@ -354,7 +360,7 @@ void Saisie::buildMenus()
     sub("affichernombre", QStringLiteral("&Afficher le nombre exact d'enregistrements"), [this] { showExactCount(); });
     sub("activités", QStringLiteral("&Paramétrer les activités extra-scolaires"), [this] { nameActivities(); });
     sub("newcompact", QStringLiteral("&Recompacter la base de données"), [this] { adviseCompaction(); });
-    item(bar, "retour", QStringLiteral("Retour au tableau de bord"), [this] {
+    item(bar, "retour", QStringLiteral("&Retour au tableau de bord"), [this] {
         if (close() && hooks_.back)
             hooks_.back();
     });
@@ -400,6 +406,7 @@ void Saisie::showActivityNames()
     const auto names = readActivityNames(*connection_);
     diversA_->setText((names ? names->first : QString()) + QStringLiteral(" :"));
     diversB_->setText((names ? names->second : QString()) + QStringLiteral(" :"));
+    nameActivityLists(centralWidget(), names ? names->first : QString(), names ? names->second : QString());
 }
 
 void Saisie::reloadLists()
@@ -415,6 +422,7 @@ void Saisie::reloadLists()
         combo->addItems(referenceValues(*connection_, it->table, it->column));
         combo->setCurrentIndex(-1);
         combo->setEditText(shown);
+        combo->lineEdit()->setCursorPosition(0); // a long value shows its beginning
     }
 }
 
@@ -662,6 +670,11 @@ void Saisie::lookUpClass()
 
 void Saisie::checkTyped(const BoundField &f)
 {
+    // Leaving the window (for another window, a message box, a menu) does not
+    // leave the box: the value is checked when the record is left.
+    const int reason = std::exchange(focusOutReason_, -1);
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
     if (writing_ || (!currentId_ && !isNew_))
         return;
     QString typed = textOf(f);
@@ -676,6 +689,12 @@ void Saisie::checkTyped(const BoundField &f)
     const StoredValue v = storedValue(f.field, f.label, f.kind, typed);
     if (!v.refusal.isEmpty()) {
         dialogs_.inform(text::refusalTitle, v.refusal, Icon::Critical);
+        // Back to the refused value, so that it can be corrected at once.
+        QWidget *box = boxes_.value(f.field);
+        QTimer::singleShot(0, box, [box] {
+            box->setFocus(Qt::OtherFocusReason);
+            lineEditOf(box)->selectAll();
+        });
         return;
     }
     if (f.field == kPhotoField)
@@ -989,9 +1008,10 @@ void Saisie::showEvent(QShowEvent *event)
             reloadLists();
         } catch (const store::StoreError &) {
         }
-        return;
+    } else {
+        openDatabase();
     }
-    openDatabase();
+    focusFirstField();
 }
 
 void Saisie::hideEvent(QHideEvent *event)

@@ -68,6 +68,9 @@ public:
     // it on the first record.
     void releaseDatabase();
     bool holdsDatabase() const;
+    // Opens the file again after it was let go, when the window is shown (a
+    // backup or a cancelled restore leaves it usable, not blank).
+    void takeDatabaseAgain();
 
     // The number of the record shown (a new record's number while it is being
     // typed), 0 when none.
@@ -84,6 +87,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Move { First, Previous, Next, Last };
@@ -120,6 +125,8 @@ private:
     void showExactCount();
     void nameActivities();
     void adviseCompaction();
+    // The keyboard goes to the first field that takes typing, never to the menu bar.
+    void focusFirstField();
 
     Dialogs &dialogs_;
     const Clock &clock_;
@@ -130,6 +137,7 @@ private:
     int currentId_ = 0;
     bool isNew_ = false;
     bool writing_ = false;
+    int focusOutReason_ = -1; // why the box being checked lost the focus, -1 when it did not
     QHash<QString, QString> loaded_; // field -> text shown when the record was loaded
 
     QHash<QString, QWidget *> boxes_; // field -> its QLineEdit or QComboBox

@@ -170,7 +170,7 @@ struct TableItem {
 const QList<TableItem> &tableItems()
 {
     static const QList<TableItem> items = {
-        {"diversA", "&Activité A", store::t::ActiviteA}, {"DiversB", "&Activité B", store::t::ActiviteB},
+        {"diversA", "&Activité A", store::t::ActiviteA}, {"DiversB", "Activité &B", store::t::ActiviteB},
         {"classes", "&CLASSES", store::t::Classes},       {"schooltable", "EC&OLE", store::t::Ecole},
         {"pupils", "E&LEVES", store::t::Eleves},          {"etude", "&ETUDE", store::t::Etudesurv},
         {"nations", "&NATIONS", store::t::Nations},       {"cantine", "&TARIFS CANTINE", store::t::Resto},
@@ -203,6 +203,7 @@ Annexes::Annexes(Dialogs &dialogs, QString folder, Hooks hooks, QWidget *parent)
     layout->setSpacing(px(60));
     grid_ = new QTableView(central);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
+    grid_->setAccessibleName(QStringLiteral("Contenu de la table"));
     layout->addWidget(grid_, 1);
     rows_ = new WithNewRow(this);
     grid_->setModel(rows_);

@@ -570,7 +570,7 @@ TEST_F(RecordWindow, MenuHooks)
     }();
     EXPECT_EQ(bar, (QStringList{"annuler=&Annuler INSCRIPTION en cours", "imprimerfiche=&Imprimer la fiche en cours",
                                 "inscriptionnew=Ins&crire un(e) nouvel(le) élève", "outils=&OUTILS",
-                                "retour=Retour au tableau de bord", "saisiehelp=?"}));
+                                "retour=&Retour au tableau de bord", "saisiehelp=?"}));
     trigger("saisiehelp");
     EXPECT_EQ(helps, 1);
     // The sheet is made from the stored record: what was typed is written first.
