@@ -1,4 +1,5 @@
 #include "program.h"
+#include "access_windows.h"
 
 
 #include "agenda/agendawindow.h"
@@ -86,6 +87,7 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             }
         },
         [this] { return importFormerFiles(); }};
+    services.convertAccess = [this] { return convertAccessFromMenu(); };
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 
@@ -137,6 +139,8 @@ tables::Annexes &Program::tableEditor()
 
 void Program::start()
 {
+    // A register of the former Windows program in the place of Mabase.mdb.
+    app::offerAccessConversionOnScreen(nullptr, dialogs_, clock_, folder_);
     accueil_->show();
     accueil_->LoadDashboard();
 }
@@ -237,6 +241,14 @@ bool Program::importFormerFiles()
     const maintenance::ImportOutcome outcome = maintenance::recupgestion(dialogs_, documentWindow(), folder_, former, &progressWindow());
     showDashboard();
     return outcome.transferred;
+}
+
+bool Program::convertAccessFromMenu()
+{
+    const QString access = app::chooseAccessFileOnScreen(accueil_.get(), folder_);
+    if (access.isEmpty())
+        return false;
+    return app::convertAccessRegisterOnScreen(accueil_.get(), dialogs_, clock_, folder_, access);
 }
 
 void Program::releaseDatabase()

@@ -62,6 +62,10 @@ struct DashboardServices {
     // true when the data were transferred. Without it `recupgestion` stays
     // disabled.
     std::function<bool()> importFormerFiles;
+    // The conversion of an Access register of the former Windows program
+    // into the place of the register in service; true when it took its
+    // place. Without it `convertiraccess` is disabled.
+    std::function<bool()> convertAccess;
 };
 
 class Accueil : public QMainWindow {
