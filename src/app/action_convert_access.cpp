@@ -7,7 +7,37 @@
 
 #include "formats/access_conversion.h"
 
+#include <QScopeGuard>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tivolan::app {
+
+namespace {
+
+// libmdb writes its own English warnings on the standard error when a file
+// is damaged; the user gets the French refusal instead. Undone when it goes.
+auto quietLibraryWarnings()
+{
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0)
+        ::dup2(null, STDERR_FILENO);
+    if (null >= 0)
+        ::close(null);
+    return qScopeGuard([saved] {
+        std::fflush(stderr);
+        if (saved >= 0) {
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+        }
+    });
+}
+
+} // namespace
 
 int runConvertAccess(const ActionRequest &request, const ActionOutput &output)
 {
@@ -21,7 +51,11 @@ int runConvertAccess(const ActionRequest &request, const ActionOutput &output)
             return true;
         };
     try {
-        const formats::AccessReport report = formats::convertAccessRegister(from, to, progress);
+        formats::AccessReport report;
+        {
+            const auto quiet = quietLibraryWarnings();
+            report = formats::convertAccessRegister(from, to, progress);
+        }
         output.out(QStringLiteral("Registre %1 converti : %2\n").arg(formats::accessKindName(report.kind), to));
         output.out(formats::accessReportLines(report).join(QLatin1Char('\n')) + QLatin1Char('\n'));
         return kActionDone;

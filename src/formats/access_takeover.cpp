@@ -165,9 +165,11 @@ AccessConversion ChildAccessConverter::convert(const QString &access, const QStr
     if (child.exitCode() != 0) {
         const QStringList err = QString::fromUtf8(child.readAllStandardError()).split(QLatin1Char('\n'));
         QString why = QStringLiteral("La conversion a échoué.");
+        // The command line's refusal: "Conversion impossible de « ANCIEN » : why".
+        const QString prefix = QStringLiteral("Conversion impossible de « %1 » : ").arg(access);
         for (const QString &l : err)
-            if (l.startsWith(QLatin1String("Conversion impossible")))
-                why = l.mid(l.indexOf(QStringLiteral(" : ")) + 3);
+            if (l.startsWith(prefix))
+                why = l.mid(prefix.size());
         return stopped(why);
     }
     AccessConversion result;
@@ -175,7 +177,7 @@ AccessConversion ChildAccessConverter::convert(const QString &access, const QStr
         if (l.isEmpty() || l.startsWith(QLatin1String("Registre ")))
             continue;
         result.lines << l;
-        if (l.startsWith(QLatin1String("Elèves : ")))
+        if (l.startsWith(QStringLiteral("Elèves : ")))
             result.pupils = l.section(QLatin1Char(' '), -2, -2).toLongLong();
     }
     return result;

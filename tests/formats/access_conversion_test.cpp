@@ -247,15 +247,15 @@ TEST(AccessConversionReport, MissingAndUnknownTablesAndFieldsAreNamedAndNotCopie
 
 TEST(AccessRefusal, AValueLongerThanItsFieldRefusesTheFileNamingRecordAndField)
 {
-    // The 80-character remarks land in the 40-character canteen tariff.
+    // The 80-character remarks (first in record 7) land in the 40-character canteen tariff.
     QTemporaryDir dir;
     const QString source = renamed(dir.path(), {{"Observations", "Tarifcantine"}});
     try {
         formats::convertAccessRegister(source, dir.filePath(QStringLiteral("Nouveau.mdb")));
         ADD_FAILURE() << "accepted";
     } catch (const formats::AccessError &e) {
-        EXPECT_EQ(e.message, QStringLiteral("Table « Elèves », enregistrement n° 999, champ « Tarifcantine » : le texte a 80 "
-                                            "caractères, et TIVOLAN n'en admet que 40 dans ce champ ; il n'a pas été coupé."));
+        EXPECT_EQ(e.message.toStdString(), "Table « Elèves », enregistrement n° 7, champ « Tarifcantine » : le texte a 80 "
+                                           "caractères, et TIVOLAN n'en admet que 40 dans ce champ ; il n'a pas été coupé.");
     }
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Ancien.mdb")});
 }
@@ -277,12 +277,12 @@ TEST(AccessConversionProgress, CancelLeavesNothing)
 }
 
 // The program itself run on the command line.
-struct Run {
+struct ProgramRun {
     int code;
     QString out, err;
 };
 
-Run tivolan(const QStringList &arguments)
+ProgramRun tivolan(const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral(TIVOLAN_PROGRAM), arguments);
@@ -295,7 +295,7 @@ TEST(AccessCommandLine, ConvertsAndPrintsTheReportInFrench)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("Nouveau.mdb"));
-    const Run run = tivolan({QStringLiteral("--convertir-access"), jet(QStringLiteral("registre-jet3.mdb")), target});
+    const ProgramRun run = tivolan({QStringLiteral("--convertir-access"), jet(QStringLiteral("registre-jet3.mdb")), target});
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(QLatin1Char('\n'));
     EXPECT_EQ(lines.value(0), QStringLiteral("Registre Access 97 (Jet 3) converti : ") + target);
@@ -304,7 +304,7 @@ TEST(AccessCommandLine, ConvertsAndPrintsTheReportInFrench)
     EXPECT_EQ(lines.value(6), QStringLiteral("Ecole : 1 enregistrement lu, 1 écrit"));
     EXPECT_TRUE(QFile::exists(target));
 
-    const Run again = tivolan({QStringLiteral("--convertir-access"), jet(QStringLiteral("registre-jet3.mdb")), target});
+    const ProgramRun again = tivolan({QStringLiteral("--convertir-access"), jet(QStringLiteral("registre-jet3.mdb")), target});
     EXPECT_EQ(again.code, 1);
     EXPECT_TRUE(again.out.isEmpty());
     EXPECT_TRUE(again.err.contains(QStringLiteral("existe déjà"))) << again.err.toStdString();
@@ -319,7 +319,7 @@ TEST(AccessCommandLine, RefusalsExitNonZeroAndLeaveNothing)
         QTemporaryDir dir;
         r.make(dir.path());
         const QStringList before = entries(dir.path());
-        const Run run = tivolan({QStringLiteral("--convertir-access"), dir.filePath(QStringLiteral("Ancien.mdb")),
+        const ProgramRun run = tivolan({QStringLiteral("--convertir-access"), dir.filePath(QStringLiteral("Ancien.mdb")),
                                  dir.filePath(QStringLiteral("Nouveau.mdb"))});
         EXPECT_EQ(run.code, 1);
         EXPECT_TRUE(run.err.contains(QStringLiteral("Conversion impossible"))) << run.err.toStdString();

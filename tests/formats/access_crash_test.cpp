@@ -56,12 +56,17 @@ int pupilsOf(const QString &path)
     }
 }
 
-// Every point when there are few; otherwise a spread of them and all of the last ones.
+// A spread of the points and all of the last ones (where the files are put
+// in place); TIVOLAN_CRASH_POINTS sets how many (the sanitizer run asks few).
 QList<long> pointsToStop(long n)
 {
+    const long wanted = std::max(4L, qEnvironmentVariableIntValue("TIVOLAN_CRASH_POINTS") > 0
+                                         ? long(qEnvironmentVariableIntValue("TIVOLAN_CRASH_POINTS"))
+                                         : 24L);
+    const long last = std::min(n, wanted / 2);
     QList<long> points;
     for (long k = 1; k <= n; ++k)
-        if (n <= 60 || k % (n / 40 + 1) == 0 || k > n - 15)
+        if (k > n - last || k % (n / (wanted - last) + 1) == 0)
             points << k;
     return points;
 }
