@@ -12,6 +12,7 @@ PAQUETS_DEBIAN=(
   poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig
+  mdbtools-dev mdbtools
   xvfb xauth
   libxlsxwriter-dev
   qt6-translations-l10n

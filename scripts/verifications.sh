@@ -25,7 +25,7 @@ FUZZ_BUILD="$TIVOLAN_SOURCES/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$TIVOLAN_SOURCES" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTIVOLAN_TESTS=OFF -DTIVOLAN_BENCH=OFF -DTIVOLAN_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-cmake --build "$FUZZ_BUILD" -j"$(nproc)" --target fuzz_anciens fuzz_notes fuzz_base
+cmake --build "$FUZZ_BUILD" -j"$(nproc)" --target fuzz_anciens fuzz_notes fuzz_base fuzz_access
 for cible in anciens notes base; do
   corpus="$FUZZ_BUILD/corpus-$cible"
   mkdir -p "$corpus"
@@ -33,3 +33,11 @@ for cible in anciens notes base; do
   (cd "$FUZZ_BUILD" && QT_QPA_PLATFORM=offscreen "./fuzz/fuzz_$cible" -max_total_time="$SECONDES_FUZZ" \
      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12)
 done
+
+# Le registre Access de l'ancien logiciel Windows, lu avec libmdb : graines
+# prises dans les fichiers Access des tests.
+corpus="$FUZZ_BUILD/corpus-access"
+mkdir -p "$corpus"
+cp -n "$TIVOLAN_SOURCES"/tests/formats/data/jet/*.mdb "$TIVOLAN_SOURCES"/tests/formats/data/jet/etrangers/*.mdb "$corpus/"
+(cd "$FUZZ_BUILD" && "./fuzz/fuzz_access" -max_total_time="$SECONDES_FUZZ" \
+   -timeout=10 -rss_limit_mb=2048 -max_len=400000 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12)

@@ -1,4 +1,5 @@
 #include "program.h"
+#include "access_windows.h"
 
 
 #include "agenda/agendawindow.h"
@@ -97,6 +98,7 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
         if (saisie_)
             saisie_->takeDatabaseAgain();
     };
+    services.convertAccess = [this] { return convertAccessFromMenu(); };
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 
@@ -150,6 +152,8 @@ tables::Annexes &Program::tableEditor()
 
 bool Program::start()
 {
+    // A register of the former Windows program in the place of Mabase.mdb.
+    app::offerAccessConversionOnScreen(nullptr, dialogs_, clock_, folder_);
     if (!maintenance::runStartupChecks(dialogs_, clock_, folder_)) {
         if (quit_)
             quit_();
@@ -264,6 +268,14 @@ bool Program::importFormerFiles()
     const maintenance::ImportOutcome outcome = maintenance::recupgestion(dialogs_, documentWindow(), folder_, former, &progressWindow());
     showDashboard();
     return outcome.transferred;
+}
+
+bool Program::convertAccessFromMenu()
+{
+    const QString access = app::chooseAccessFileOnScreen(accueil_.get(), folder_);
+    if (access.isEmpty())
+        return false;
+    return app::convertAccessRegisterOnScreen(accueil_.get(), dialogs_, clock_, folder_, access);
 }
 
 void Program::releaseDatabase()

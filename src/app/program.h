@@ -53,6 +53,7 @@ private:
     void pupilAction(int mode, int pupilId, const QString &line);
     void releaseDatabase();
     bool importFormerFiles();
+    bool convertAccessFromMenu();
     QString chooseFormerFolderOnScreen();
     std::optional<QString> chooseInListOnScreen(const QString &title, const QString &prompt, const QStringList &items);
     std::function<QString()> chooseFormerFolder_;

@@ -341,6 +341,14 @@ void Accueil::buildMenus()
          fileCommand([this] { return maintenance::installExampleDatabase(services_.dialogs, services_.folder); }));
     recupgestion_ = item(base, "recupgestion", QString(), [this] { importFormerFiles(); });
     recupgestion_->setEnabled(false);
+    item(base, "convertiraccess", QStringLiteral("Reprendre le registre de l'ancien logiciel &Windows (fichier Access)..."),
+         services_.convertAccess ? std::function<void()>([this] {
+             if (services_.releaseDatabase)
+                 services_.releaseDatabase();
+             if (services_.convertAccess())
+                 ReloadDashboard();
+         })
+                                 : std::function<void()>());
     item(base, "recuperer", QStringLiteral("&Récupérer une base de données existante"),
          fileCommand([this] { return maintenance::restoreDatabase(services_.dialogs, services_.clock, services_.folder); }));
     item(base, "sauvegarder", QStringLiteral("&Sauvegarder la base de données en service(copie)"),

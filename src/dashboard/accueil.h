@@ -68,6 +68,10 @@ struct DashboardServices {
     // After a command on the database file, done, refused or cancelled: the
     // windows that let go of the file take it again.
     std::function<void()> resumeDatabase;
+    // The conversion of an Access register of the former Windows program
+    // into the place of the register in service; true when it took its
+    // place. Without it `convertiraccess` is disabled.
+    std::function<bool()> convertAccess;
 };
 
 class Accueil : public QMainWindow {

@@ -42,6 +42,7 @@ const QList<Topic> &contents()
         {QStringLiteral("Orientation des élèves"), QStringLiteral("orientation.html")},
         {QStringLiteral("Les tables de l'école"), QStringLiteral("tables.html")},
         {QStringLiteral("La base de données"), QStringLiteral("base_de_donnees.html")},
+        {QStringLiteral("Reprendre le registre de l'ancien logiciel"), QStringLiteral("ancien_logiciel.html")},
         {QStringLiteral("Le calendrier-agenda"), QStringLiteral("agenda.html")},
         {QStringLiteral("L'heure et la date"), QStringLiteral("pendule.html")},
         {QStringLiteral("Le clavier"), QStringLiteral("clavier.html")},
@@ -53,7 +54,9 @@ const QList<Topic> &contents()
 const QList<Topic> &index()
 {
     static const QList<Topic> list = {
+        {QStringLiteral("Access (registre de l'ancien logiciel)"), QStringLiteral("ancien_logiciel.html")},
         {QStringLiteral("Actualisation des listes"), QStringLiteral("tableau_de_bord.html#actualisation")},
+        {QStringLiteral("Ancien logiciel Windows (reprendre son registre)"), QStringLiteral("ancien_logiciel.html")},
         {QStringLiteral("Agenda"), QStringLiteral("agenda.html")},
         {QStringLiteral("Appel (listes d')"), QStringLiteral("listes_documents.html#listes")},
         {QStringLiteral("Base de données"), QStringLiteral("base_de_donnees.html")},
