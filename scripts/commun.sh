@@ -13,6 +13,7 @@ PAQUETS_DEBIAN=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig
   xvfb xauth
+  libzip-dev
 )
 
 # Installe les paquets de la liste ci-dessus, et ceux donnés en arguments.

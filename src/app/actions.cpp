@@ -1,4 +1,5 @@
 #include "actions.h"
+#include "action_import_pupils.h"
 
 namespace tivolan::app {
 
@@ -6,6 +7,7 @@ namespace tivolan::app {
 const QList<Action> &actions()
 {
     static const QList<Action> table = {
+        {"importer-eleves", "FICHIER", "Importe les élèves d'une extraction ONDE (élèves ou responsables), d'un export\ndu registre de TIVOLAN (CSV, .xlsx ou .ods). Ajoute les nouveaux élèves seulement ;\nrefuse tout le fichier si une ligne est refusée.", 1, 1, {}, runImportPupils},
     };
     return table;
 }
