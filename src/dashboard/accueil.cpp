@@ -1,5 +1,6 @@
 #include "accueil.h"
 #include "promotion_window.h"
+#include "import_window.h"
 
 #include "maintenance/recovery.h"
 #include <QFileInfo>
@@ -375,6 +376,12 @@ void Accueil::buildMenus()
     item(pupils, "scolarité", QStringLiteral("Edition d'un certificat de &Scolarité"), mode(4));
     item(pupils, "registreradies", QStringLiteral("Registre des élèves ra&diés (certificats, réinscription)"),
          document("registreradies"));
+    item(pupils, "importereleves", QStringLiteral("Importer des élèves…"), [this] {
+        if (importPupils(services_.dialogs, services_.clock, services_.folder, services_.releaseDatabase, this))
+            ReloadDashboard();
+    });
+    item(pupils, "exporterregistre", QStringLiteral("E&xporter tout le registre (tableur)"),
+         [this] { exportRegister(services_.dialogs, services_.folder); });
 
     QMenu *fenetre = menu("fenetre", QStringLiteral("&FENÊTRE"));
     item(fenetre, "actualisation",

@@ -176,7 +176,12 @@ void planPupils(const SheetTable &table, const Matching &matching, const Registe
 
         store::Pupil p;
         const QString usage = v(Target::NomUsage);
-        p.noms = capitals(usage.isEmpty() ? v(Target::Noms) : usage);
+        p.noms = usage.isEmpty() ? v(Target::Noms) : usage;
+        // The register's own export comes back exactly as it left; other
+        // files follow the record window's rules for names.
+        const bool asTyped = matching.source != Source::Register;
+        if (asTyped)
+            p.noms = capitals(p.noms);
         if (p.noms.isEmpty()) {
             refuse(QStringLiteral("pas de nom d'élève"));
             continue;
@@ -204,7 +209,7 @@ void planPupils(const SheetTable &table, const Matching &matching, const Registe
         }
         if (bad)
             continue;
-        p.prenoms = firstCapital(v(Target::Prenoms));
+        p.prenoms = asTyped ? firstCapital(v(Target::Prenoms)) : v(Target::Prenoms);
         p.neA = v(Target::NeA);
         p.adresse = v(Target::Adresse);
         p.pere = v(Target::Pere);
