@@ -27,11 +27,16 @@ QChar detectSeparator(const QString &text)
 {
     int semicolons = 0, commas = 0, tabs = 0;
     bool quoted = false;
+    bool seen = false; // the first line that is not blank
     for (const QChar c : text) {
+        if (!quoted && (c == u'\n' || c == u'\r')) {
+            if (seen)
+                break;
+            continue;
+        }
+        seen = seen || !c.isSpace();
         if (c == u'"')
             quoted = !quoted;
-        else if (!quoted && (c == u'\n' || c == u'\r'))
-            break;
         else if (!quoted && c == u';')
             ++semicolons;
         else if (!quoted && c == u',')

@@ -12,7 +12,7 @@ namespace tivolan::formats {
 // valid UTF-8, otherwise Windows-1252. `encoding` says which.
 QString decodeText(const QByteArray &bytes, QString *encoding = nullptr);
 
-// The separator of the first line: ";", "," or a tab, whichever it holds most
+// The separator of the first line not blank: ";", "," or a tab, whichever it holds most
 // of outside quotes (";" when none).
 QChar detectSeparator(const QString &text);
 

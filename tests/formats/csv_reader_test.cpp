@@ -34,7 +34,7 @@ TEST(CsvReader, ReadsEveryShapeOfFile)
          encodeCp1252(QStringLiteral("Nom élève;Prénom élève\n\nDUPONT;Léa\n;\n \nMARTIN;Zoé")), "Windows-1252", u';',
          {"Nom élève", "Prénom élève"}, {{"DUPONT", "Léa"}, {"MARTIN", "Zoé"}}, {3, 6}},
         {"commas, quoted comma, lone CR", utf8("a,b\r\"1,5\",2\r3,4\r"), "UTF-8", u',', {"a", "b"}, {{"1,5", "2"}, {"3", "4"}}, {2, 3}},
-        {"tabs, blank lines before the header", utf8("\n\na\tb;c\n1\t2;3\n"), "UTF-8", u'\t', {"a", "b;c"}, {{"1", "2;3"}}, {4}},
+        {"tabs, blank lines before the header", utf8("\n\na\tb\tc;d\n1\t2\t3;4\n"), "UTF-8", u'\t', {"a", "b", "c;d"}, {{"1", "2", "3;4"}}, {4}},
         {"a header only", utf8("Nom;Prénom\r\n"), "UTF-8", u';', {"Nom", "Prénom"}, {}, {}},
         {"nothing", QByteArray(), "UTF-8", u';', {}, {}, {}},
     };

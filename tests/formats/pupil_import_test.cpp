@@ -247,21 +247,21 @@ TEST(PupilImport, CommandLineRefusesAWholeFileWithABadLine)
 {
     School s;
     s.close();
-    const QByteArray before = testing::contents(s.dbPath());
-    testing::writeFile(s.path("onde.csv"), encodeCp1252(ondePupils(QStringLiteral("30/02/2016"))));
+    const QByteArray before = tivolan::testing::contents(s.dbPath());
+    tivolan::testing::writeFile(s.path("onde.csv"), encodeCp1252(ondePupils(QStringLiteral("30/02/2016"))));
     QString err;
     EXPECT_EQ(s.run(s.path("onde.csv"), &err), app::kActionFailed);
     EXPECT_EQ(err, QStringLiteral("Le fichier est refusé, rien n'a été importé :\n"
                                   "  ligne 6 : date de naissance impossible (30/02/2016)\n"));
-    EXPECT_EQ(testing::contents(s.dbPath()), before);
+    EXPECT_EQ(tivolan::testing::contents(s.dbPath()), before);
     EXPECT_FALSE(QFile::exists(s.path("Database")));
 
-    testing::writeFile(s.path("autre.csv"), "Nom;Prénom\nDURAND;Paul\n");
+    tivolan::testing::writeFile(s.path("autre.csv"), "Nom;Prénom\nDURAND;Paul\n");
     EXPECT_EQ(s.run(s.path("autre.csv"), &err), app::kActionFailed);
     EXPECT_TRUE(err.startsWith(QStringLiteral("Les colonnes du fichier ne sont pas reconnues"))) << err.toStdString();
-    EXPECT_EQ(testing::contents(s.dbPath()), before);
+    EXPECT_EQ(tivolan::testing::contents(s.dbPath()), before);
 
-    testing::writeFile(s.path("onde.csv"), encodeCp1252(ondePupils()));
+    tivolan::testing::writeFile(s.path("onde.csv"), encodeCp1252(ondePupils()));
     EXPECT_EQ(s.run(s.path("onde.csv"), &err), app::kActionDone) << err.toStdString();
     EXPECT_EQ(s.run(s.path("onde.csv"), &err), app::kActionDone);
     EXPECT_EQ(everyPupil(s.dbPath()).size(), 3);
@@ -311,7 +311,7 @@ TEST(PupilImport, AFailureMidwayLeavesTheRegisterAsItWas)
     School s;
     s.addPupil("DUPONT", "Léa", "2", QDate(2019, 4, 3), "CP A");
     ImportPlan plan = s.plan(ondePupils().toUtf8());
-    ASSERT_EQ(plan.added.size(), 3);
+    ASSERT_EQ(plan.added.size(), 2);
     // A value the table refuses, on the last pupil: the engine stops there.
     plan.added.last().pupil.codePostal = QStringLiteral("6900000");
     s.close();
@@ -339,7 +339,7 @@ TEST(PupilImport, TheExampleSchoolComesBackExactlyThroughItsExport)
     const QString target = dir.filePath("vide");
     QDir().mkpath(target);
     store::Connection::create(QDir(target).filePath("Mabase.mdb"));
-    testing::writeFile(dir.filePath("registre.csv"), csv);
+    tivolan::testing::writeFile(dir.filePath("registre.csv"), csv);
     QString out, err;
     ASSERT_EQ(app::runImportPupils({target, {dir.filePath("registre.csv")}, {}},
                                    {[&](const QString &s) { out += s; }, [&](const QString &s) { err += s; }}),

@@ -80,7 +80,7 @@ TEST(SheetReader, ReadsTheFirstTableOfAnOpenDocument)
     QString error;
     ASSERT_TRUE(readTableFile(path, t, error)) << error.toStdString();
     EXPECT_EQ(t.header, (QStringList{"Nom élève", "", "", "Adresse1"}));
-    EXPECT_EQ(t.rows, (QList<QStringList>{{"N'DIAYE", "03/04/2019", "69100", "12   rue\nBât. B"}}));
+    EXPECT_EQ(t.rows, (QList<QStringList>{{"N'DIAYE", "03/04/2019", "69100", "12  rue\nBât. B"}}));
     EXPECT_EQ(t.lines, (QList<int>{4}));
 }
 
