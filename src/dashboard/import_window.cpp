@@ -290,6 +290,17 @@ bool ImportWindow::showSummary()
         towns << t.codePostal + QLatin1Char(' ') + t.name;
     createTowns_->setVisible(!towns.isEmpty());
     createTowns_->setText(QStringLiteral("Ajouter à la table des communes : ") + towns.join(QStringLiteral(", ")));
+    // Each tab says how many lines it holds, so that no refused line goes unseen.
+    if (auto *tabs = findChild<QTabWidget *>(QStringLiteral("details"))) {
+        const QList<QPair<QString, qsizetype>> counts = {{QStringLiteral("Nouveaux élèves"), plan_.added.size()},
+                                                         {QStringLiteral("Déjà dans le registre"), plan_.known.size()},
+                                                         {QStringLiteral("Lignes refusées"), plan_.refused.size()},
+                                                         {QStringLiteral("Classes absentes"), plan_.newClasses.size()}};
+        for (int i = 0; i < counts.size(); ++i)
+            tabs->setTabText(i, counts[i].first + QStringLiteral(" (") + QString::number(counts[i].second) + QLatin1Char(')'));
+        if (!plan_.refused.isEmpty())
+            tabs->setCurrentIndex(2);
+    }
     const bool guardians = plan_.kind == FileKind::Guardians;
     policy_->button(0)->setEnabled(!guardians);
     if (guardians && policy_->checkedId() == 0)
