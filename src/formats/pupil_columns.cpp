@@ -208,6 +208,21 @@ QList<Target> targetsFor(FileKind kind)
 
 QString headerKey(const QString &header)
 {
+    // Plain ASCII needs no decomposition (most names, every line of a big file).
+    bool ascii = true;
+    for (const QChar c : header)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        QString key;
+        key.reserve(header.size());
+        for (const QChar c : header)
+            if (c.isLetterOrNumber())
+                key += c.toLower();
+        return key;
+    }
     const QString d = header.normalized(QString::NormalizationForm_KD);
     QString key;
     key.reserve(d.size());

@@ -139,17 +139,18 @@ public:
     RowValues(const QStringList &row, const QList<Target> &columns)
     {
         for (qsizetype i = 0; i < columns.size() && i < row.size(); ++i) {
-            if (columns[i] == Target::Ignore)
+            const int t = int(columns[i]);
+            if (columns[i] == Target::Ignore || t < 0 || t >= kTargets || !values_[t].isEmpty())
                 continue;
-            const QString v = QString(row[i]).replace(QChar(0x00A0), QLatin1Char(' ')).trimmed();
-            if (!v.isEmpty() && !values_.contains(columns[i]))
-                values_.insert(columns[i], v);
+            values_[t] = row[i].contains(QChar(0x00A0)) ? QString(row[i]).replace(QChar(0x00A0), QLatin1Char(' ')).trimmed()
+                                                        : row[i].trimmed();
         }
     }
-    QString operator()(Target t) const { return values_.value(t); }
+    QString operator()(Target t) const { return int(t) < kTargets ? values_[int(t)] : QString(); }
 
 private:
-    QHash<Target, QString> values_;
+    static constexpr int kTargets = int(Target::EnfantClasse) + 1;
+    QString values_[kTargets];
 };
 
 void planPupils(const SheetTable &table, const Matching &matching, const RegisterState &state, ImportPlan &plan)
