@@ -16,6 +16,7 @@ PAQUETS_DEBIAN=(
   xvfb xauth
   libxlsxwriter-dev
   qt6-translations-l10n
+  libzip-dev
 )
 
 # Installe les paquets de la liste ci-dessus, et ceux donnés en arguments.

@@ -1,6 +1,7 @@
 #include "accueil.h"
 #include "accueil_names.h"
 #include "promotion_window.h"
+#include "import_window.h"
 
 #include "maintenance/recovery.h"
 #include <QFileInfo>
@@ -403,6 +404,12 @@ void Accueil::buildMenus()
          document("registreradies"));
     item(pupils, "registrematricule", QStringLiteral("Registre ma&tricule des élèves (inscrits et radiés)"),
          document("registrematricule"));
+    item(pupils, "importereleves", QStringLiteral("Importer des élèves…"), [this] {
+        if (importPupils(services_.dialogs, services_.clock, services_.folder, services_.releaseDatabase, this))
+            ReloadDashboard();
+    });
+    item(pupils, "exporterregistre", QStringLiteral("E&xporter tout le registre (tableur)"),
+         [this] { exportRegister(services_.dialogs, services_.folder); });
 
     QMenu *fenetre = menu("fenetre", QStringLiteral("&FENÊTRE"));
     item(fenetre, "actualisation",

@@ -1,13 +1,14 @@
 // A program that runs one file operation of TIVOLAN on a program folder and
 // can be stopped dead at any of its file operations (see common/file_seam.h):
 //
-//   tivolan_crash_child <backup|restore|compact|import|save> <folder> <stop at point n, 0: never>
+//   tivolan_crash_child <backup|restore|compact|import|save|importeleves> <folder> <stop at point n, 0: never>
 //
 // When it is not stopped it prints "points <n>", the number of points it passed.
 
 #include "common/clock.h"
 #include "common/file_seam.h"
 #include "documents/sink.h"
+#include "formats/pupil_import.h"
 #include "maintenance/database_files.h"
 #include "maintenance/former_import.h"
 #include "record/record_store.h"
@@ -72,6 +73,19 @@ int main(int argc, char **argv)
         done = record::updateFields(c, 1, {{QStringLiteral("NOMS"), QStringLiteral("LEFÈVRE-CHÂTELAIN")},
                                            {QStringLiteral("Prénoms"), QStringLiteral("Éloïse")},
                                            {QStringLiteral("Adresse"), QStringLiteral("3 place de l'Église")}});
+    } else if (operation == QLatin1String("importeleves")) {
+        // The pupils of <folder>/onde.csv added to the register.
+        formats::SheetTable table;
+        QString error;
+        done = formats::readTableFile(QDir(folder).filePath(QStringLiteral("onde.csv")), table, error);
+        if (done) {
+            formats::ImportPlan plan;
+            {
+                store::Connection c(QDir(folder).filePath(QStringLiteral("Mabase.mdb")));
+                plan = formats::planImport(table, formats::matchHeaders(table.header), formats::readRegisterState(c));
+            }
+            done = formats::writeImport(folder, plan, {}, clock.today()).added == plan.added.size() && !plan.added.isEmpty();
+        }
     } else {
         std::fprintf(stderr, "unknown operation\n");
         return 2;

@@ -150,6 +150,24 @@ ChildRun runChild(const QString &operation, const QString &folder, long stopAt)
     return r;
 }
 
+// An ONDE pupils' extraction of `pupils` new pupils, some in classes the
+// register lacks.
+void writePupilsFile(const QString &path, int pupils)
+{
+    QString text = QStringLiteral("Nom élève;Prénom élève;Date naissance;Sexe;Cp1;Commune1;Niveau;Libellé classe\r\n");
+    for (int i = 0; i < pupils; ++i)
+        text += QStringLiteral("%1;%2;%3/%4/2018;%5;690%6;LYON %6;CP;Classe %7\r\n")
+                    .arg(kSurnames[i % kSurnames.size()], kFirstNames[(i / 10) % kFirstNames.size()] + QString::number(i))
+                    .arg(1 + i % 28)
+                    .arg(1 + i % 12)
+                    .arg(i % 2 ? QStringLiteral("M") : QStringLiteral("F"))
+                    .arg(i % 9)
+                    .arg(QChar(u'A' + i % 5));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text.toUtf8());
+}
+
 // The points to stop at: the first and last ones, and evenly spread between.
 QList<long> stopPoints(long total)
 {
@@ -184,6 +202,8 @@ TEST_P(Crash, EveryStopLeavesAWholeDatabase)
     }
     if (op_ == QLatin1String("restore"))
         makeSchool(master + QStringLiteral("/Database/Copie.mdb"), 50);
+    if (op_ == QLatin1String("importeleves"))
+        writePupilsFile(master + QStringLiteral("/onde.csv"), op.pupils);
     const QByteArray before = contentOf(master + QStringLiteral("/Mabase.mdb"));
     ASSERT_FALSE(before.isEmpty());
 
@@ -242,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(FileOperations, Crash,
                          ::testing::Values(Operation{"backup", 20000, {"Database/Sauvegarde.mdb"}},
                                            Operation{"restore", 20000, {"Database/Basedu15-12-26.mdb"}},
                                            Operation{"compact", 20000, {}}, Operation{"save", 20000, {}},
-                                           Operation{"import", 2000, {}}),
+                                           Operation{"import", 2000, {}},
+                                           Operation{"importeleves", 2000, {"Database/Avant import 15-12-26.mdb"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
