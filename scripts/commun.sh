@@ -13,6 +13,7 @@ PAQUETS_DEBIAN=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig
   xvfb xauth
+  g++-mingw-w64-x86-64
 )
 
 # Installe les paquets de la liste ci-dessus, et ceux donnés en arguments.

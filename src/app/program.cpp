@@ -7,7 +7,11 @@
 #include "documents/electoral_list.h"
 #include "documents/pupil_documents.h"
 #include "maintenance/former_import.h"
+#include "common/paths.h"
+#include "common/safe_file.h"
+#include "store/connection.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -86,6 +90,8 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             }
         },
         [this] { return importFormerFiles(); }};
+    services.welcome = [this] { welcome(); };
+    chooseWelcome_ = [this] { return app::askWelcome(folder_, accueil_.get()); };
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 
@@ -237,6 +243,74 @@ bool Program::importFormerFiles()
     const maintenance::ImportOutcome outcome = maintenance::recupgestion(dialogs_, documentWindow(), folder_, former, &progressWindow());
     showDashboard();
     return outcome.transferred;
+}
+
+void Program::welcome()
+{
+    const QString database = databasePath(folder_);
+    while (!nameTaken(database)) {
+        const app::WelcomeChoice choice = chooseWelcome_();
+        if (choice == app::WelcomeChoice::None)
+            return;
+        startWith(choice);
+    }
+}
+
+void Program::startWith(app::WelcomeChoice choice)
+{
+    switch (choice) {
+    case app::WelcomeChoice::Example:
+        accueil_->takeExampleDatabase();
+        break;
+    case app::WelcomeChoice::Empty:
+        createEmptyDatabase();
+        break;
+    case app::WelcomeChoice::WindowsRegister:
+        if (convertWindowsRegister())
+            accueil_->ReloadDashboard();
+        break;
+    case app::WelcomeChoice::DosFiles:
+        // The menu item recupgestion: the import, then the dashboard reloaded.
+        if (auto *item = accueil_->findChild<QAction *>(QStringLiteral("recupgestion")))
+            item->trigger();
+        break;
+    case app::WelcomeChoice::None:
+        break;
+    }
+}
+
+bool Program::createEmptyDatabase()
+{
+    releaseDatabase();
+    try {
+        store::Connection::create(databasePath(folder_));
+    } catch (const store::StoreError &e) {
+        dialogs_.inform(QStringLiteral("Opération impossible"),
+                        joinLines({QStringLiteral("Impossible de créer la base de données !"), QString(), store::describe(e)}),
+                        Icon::Critical);
+        return false;
+    }
+    accueil_->ReloadDashboard();
+    dialogs_.inform(QStringLiteral("Base de données créée"),
+                    joinLines({QStringLiteral("La nouvelle base de données, vide, est en service."), QString(),
+                               QStringLiteral("Commencez par l'identification de l'école (menu ECOLE),"),
+                               QStringLiteral("puis la détermination des classes (menu CLASSES),"),
+                               QStringLiteral("avant d'inscrire les élèves (menu ELEVES).")}),
+                    Icon::Information);
+    return true;
+}
+
+// STUB, to be wired to the conversion of the former Windows program's
+// register (an Access Mabase.mdb) once it is in the program: returns true
+// when a database was put in service.
+bool Program::convertWindowsRegister()
+{
+    dialogs_.inform(QStringLiteral("Reprise du registre de l'ancien logiciel Windows"),
+                    joinLines({QStringLiteral("La reprise du registre de l'ancien logiciel Windows"),
+                               QStringLiteral("n'est pas encore disponible dans cette version."), QString(),
+                               QStringLiteral("Choisissez une autre façon de commencer.")}),
+                    Icon::Exclamation);
+    return false;
 }
 
 void Program::releaseDatabase()

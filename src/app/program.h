@@ -11,6 +11,7 @@
 #include "documents/progress_window.h"
 #include "record/saisie.h"
 #include "tables/annexes.h"
+#include "welcome.h"
 
 #include <functional>
 #include <memory>
@@ -40,6 +41,13 @@ public:
     // Shows the dashboard and runs its start-up sequence.
     void start();
 
+    // The welcome of a first start (no database file): by default the
+    // welcome window; tests give the choices instead.
+    void setWelcomeChooser(std::function<app::WelcomeChoice()> choose) { chooseWelcome_ = std::move(choose); }
+    // Asks the welcome's question until a database is in service or the
+    // user leaves it for later, carrying out each choice.
+    void welcome();
+
 private:
     void showDashboard();
     QString criterionList(int seliste, std::optional<int> rowId, const QString &line);
@@ -48,6 +56,10 @@ private:
     void pupilAction(int mode, int pupilId, const QString &line);
     void releaseDatabase();
     bool importFormerFiles();
+    void startWith(app::WelcomeChoice choice);
+    bool createEmptyDatabase();
+    bool convertWindowsRegister();
+    std::function<app::WelcomeChoice()> chooseWelcome_;
     QString chooseFormerFolderOnScreen();
     std::optional<QString> chooseInListOnScreen(const QString &title, const QString &prompt, const QStringList &items);
     std::function<QString()> chooseFormerFolder_;

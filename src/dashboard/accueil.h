@@ -62,6 +62,10 @@ struct DashboardServices {
     // true when the data were transferred. Without it `recupgestion` stays
     // disabled.
     std::function<bool()> importFormerFiles;
+    // The welcome of a first start, shown instead of the status report when
+    // there is no database file at all; without it the report and the
+    // first-run dialog are shown.
+    std::function<void()> welcome;
 };
 
 class Accueil : public QMainWindow {
@@ -92,6 +96,9 @@ public:
     // Closes the dashboard while another window edits the database; it loads
     // anew when it comes back.
     void closeForEditing();
+    // Puts the example database Defbase.mdb of the program folder in service
+    // (renamed Mabase.mdb) and reloads; says why when it cannot.
+    void takeExampleDatabase();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
