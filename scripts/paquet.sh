@@ -210,6 +210,8 @@ premier_demarrage() {
     || echec "pas de fenêtre d'accueil au premier démarrage"
   sleep 1
   import -window root "$captures/premier-demarrage.png"
+  # StartupWMClass de l'entrée de menu : la classe des fenêtres du programme.
+  xdotool search --class '^TIVOLAN$' > /dev/null || echec "aucune fenêtre de classe TIVOLAN (StartupWMClass)"
   titres="$(xdotool search --name '.' getwindowname %@ 2>/dev/null || true)"
   if grep -q "Absence de données\|Nécessité de créer\|Opération impossible" <<< "$titres"; then
     echec "message d'erreur au premier démarrage : $titres"

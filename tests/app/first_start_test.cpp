@@ -58,7 +58,7 @@ protected:
         example.addClass("A", "CP", "CP");
         example.close();
         QFile::copy(example.dbPath(), dir.filePath(QStringLiteral("Defbase.mdb")));
-        program = std::make_unique<Program>(dialogs, clock, dir.path(), [] {}, {}, nullptr, [this] {
+        program = std::make_unique<Program>(dialogs, clock, dir.path(), [] {}, documents::DocumentWindow::PrinterFactory{}, nullptr, [this] {
                                                 ++foldersAsked;
                                                 return QString();
                                             });
