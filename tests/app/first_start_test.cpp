@@ -172,10 +172,12 @@ TEST(PrivateFiles, AFolderFoundOpenToOthersIsClosedAndNothingElseIsTouched)
         writeFile(d.filePath(f));
     writeFile(d.filePath(QStringLiteral("notes-personnelles.txt")));
     // A link to something outside is never followed.
-    writeFile(tmp.filePath(QStringLiteral("ailleurs.mdb")));
-    ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("ailleurs.mdb")), d.filePath(QStringLiteral("DOCUMENTS/lien.mdb"))));
-    const QStringList all = own + QStringList{QStringLiteral("notes-personnelles.txt"), QStringLiteral("ailleurs.mdb")};
-    for (const QString &f : all)
+    QTemporaryDir outside;
+    const QString elsewhere = outside.filePath(QStringLiteral("ailleurs.mdb"));
+    writeFile(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, d.filePath(QStringLiteral("DOCUMENTS/lien.mdb"))));
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0644);
+    for (const QString &f : own + QStringList{QStringLiteral("notes-personnelles.txt")})
         ::chmod(QFile::encodeName(d.filePath(f)).constData(), 0644);
     for (const QString &f : {QString(), QStringLiteral("Database"), QStringLiteral("PHOTOS"), QStringLiteral("PHOTOS/2026"),
                              QStringLiteral("DOCUMENTS")})
@@ -191,7 +193,7 @@ TEST(PrivateFiles, AFolderFoundOpenToOthersIsClosedAndNothingElseIsTouched)
     for (const QString &f : own)
         EXPECT_EQ(modeOf(d.filePath(f)), 0600) << f.toStdString();
     EXPECT_EQ(modeOf(d.filePath(QStringLiteral("notes-personnelles.txt"))), 0644);
-    EXPECT_EQ(modeOf(tmp.filePath(QStringLiteral("ailleurs.mdb"))), 0644);
+    EXPECT_EQ(modeOf(elsewhere), 0644);
     EXPECT_TRUE(app::makeProgramFolderPrivate(tmp.path()).isEmpty()) << "a second start has nothing to do";
 }
 

@@ -267,7 +267,7 @@ TEST_F(ProgramTest, AQuitRefusedByTheRecordWindowLeavesTheProgramAsItWas)
     };
     dialogs.shown.clear();
     quit();
-    ASSERT_EQ(dialogs.titles(), (QStringList{"Retour à WINDOWS", "Erreur dans les données"}));
+    ASSERT_EQ(dialogs.titles(), (QStringList{"Quitter TIVOLAN", "Erreur dans les données"}));
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(record.isVisible());
     EXPECT_TRUE(program->dashboard().isVisible());
