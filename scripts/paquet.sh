@@ -230,10 +230,11 @@ premier_demarrage() {
   [ "$(droits "$maison/TIVOLAN/Mabase.mdb")" = 600 ] || echec "Mabase.mdb : droits $(droits "$maison/TIVOLAN/Mabase.mdb")"
   echo "Premier démarrage : fenêtre d'accueil, sans message d'erreur ($captures/premier-demarrage.png)."
 }
-export -f premier_demarrage verifier_prive droits echec
 export TIVOLAN_BUILD
 maison="$(maison_vide)"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'premier_demarrage "$0" "$1"' "$maison" "$PROGRAMME"
+# xvfb-run est un script sh, qui ne transmet pas les fonctions exportées : elles sont recopiées.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+  "$(declare -f premier_demarrage verifier_prive droits echec); premier_demarrage \"\$0\" \"\$1\"" "$maison" "$PROGRAMME"
 
 # Installation et désinstallation par apt (machine d'intégration continue).
 SUDO=""
