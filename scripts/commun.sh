@@ -17,6 +17,7 @@ PAQUETS_DEBIAN=(
   libxlsxwriter-dev
   qt6-translations-l10n
   libzip-dev
+  g++-mingw-w64-x86-64
 )
 
 # Installe les paquets de la liste ci-dessus, et ceux donnés en arguments.

@@ -5,6 +5,8 @@
 #include "actions.h"
 #include "command_line.h"
 #include "desktop.h"
+#include "display.h"
+#include "common/platform.h"
 #include "common/qtdialogs.h"
 #include "common/version.h"
 #include "dashboard/clock_setting.h"
@@ -43,6 +45,10 @@ tivolan::app::FolderPreparation prepare(const QString &folder)
 
 int main(int argc, char **argv)
 {
+    // The pupils' data are for the user alone: every file and folder the
+    // program makes is closed to the other accounts of the computer.
+    tivolan::platform::makeNewFilesPrivate();
+
     // The command line is read before any window system is needed, so that
     // --help, --version and --preparer-seulement work without a screen.
     QStringList arguments;
@@ -84,7 +90,18 @@ int main(int argc, char **argv)
         return preparation.problems.isEmpty() ? 0 : 1;
     }
 
+    // Without a screen, a French message and the way to get one, never Qt's abort.
+    const QString called = QString::fromLocal8Bit(argv[0]);
+    const QString noDisplay = tivolan::app::missingDisplay(called, qEnvironmentVariable("QT_QPA_PLATFORM"),
+                                                           qEnvironmentVariable("DISPLAY"),
+                                                           qEnvironmentVariable("WAYLAND_DISPLAY"));
+    if (!noDisplay.isEmpty()) {
+        print(stderr, noDisplay);
+        return 1;
+    }
+    tivolan::app::guardWindowSystemStart(called);
     QApplication app(argc, argv);
+    tivolan::app::windowSystemStarted();
     QApplication::setApplicationName(QStringLiteral("TIVOLAN"));
     QApplication::setApplicationVersion(tivolan::programVersion());
     QApplication::setDesktopFileName(QStringLiteral("org.example.tivolan"));

@@ -11,7 +11,11 @@
 #include "register/matricule_window.h"
 #include "maintenance/former_import.h"
 #include "maintenance/startup_checks.h"
+#include "common/paths.h"
+#include "common/safe_file.h"
+#include "store/connection.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -99,6 +103,8 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
             saisie_->takeDatabaseAgain();
     };
     services.convertAccess = [this] { return convertAccessFromMenu(); };
+    services.welcome = [this] { welcome(); };
+    chooseWelcome_ = [this] { return app::askWelcome(folder_, accueil_.get()); };
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 
@@ -276,6 +282,68 @@ bool Program::convertAccessFromMenu()
     if (access.isEmpty())
         return false;
     return app::convertAccessRegisterOnScreen(accueil_.get(), dialogs_, clock_, folder_, access);
+}
+
+void Program::welcome()
+{
+    const QString database = databasePath(folder_);
+    while (!nameTaken(database)) {
+        const app::WelcomeChoice choice = chooseWelcome_();
+        if (choice == app::WelcomeChoice::None)
+            return;
+        startWith(choice);
+    }
+}
+
+void Program::startWith(app::WelcomeChoice choice)
+{
+    switch (choice) {
+    case app::WelcomeChoice::Example:
+        accueil_->takeExampleDatabase();
+        break;
+    case app::WelcomeChoice::Empty:
+        createEmptyDatabase();
+        break;
+    case app::WelcomeChoice::WindowsRegister:
+        if (convertWindowsRegister())
+            accueil_->ReloadDashboard();
+        break;
+    case app::WelcomeChoice::DosFiles:
+        // The menu item recupgestion: the import, then the dashboard reloaded.
+        if (auto *item = accueil_->findChild<QAction *>(QStringLiteral("recupgestion")))
+            item->trigger();
+        break;
+    case app::WelcomeChoice::None:
+        break;
+    }
+}
+
+bool Program::createEmptyDatabase()
+{
+    releaseDatabase();
+    try {
+        store::Connection::create(databasePath(folder_));
+    } catch (const store::StoreError &e) {
+        dialogs_.inform(QStringLiteral("Opération impossible"),
+                        joinLines({QStringLiteral("Impossible de créer la base de données !"), QString(), store::describe(e)}),
+                        Icon::Critical);
+        return false;
+    }
+    accueil_->ReloadDashboard();
+    dialogs_.inform(QStringLiteral("Base de données créée"),
+                    joinLines({QStringLiteral("La nouvelle base de données, vide, est en service."), QString(),
+                               QStringLiteral("Commencez par l'identification de l'école (menu ECOLE),"),
+                               QStringLiteral("puis la détermination des classes (menu CLASSES),"),
+                               QStringLiteral("avant d'inscrire les élèves (menu ELEVES).")}),
+                    Icon::Information);
+    return true;
+}
+
+// The register of the former Windows program (an Access file the user
+// chooses) converted into the place of the database: true when one is in service.
+bool Program::convertWindowsRegister()
+{
+    return convertAccessFromMenu();
 }
 
 void Program::releaseDatabase()

@@ -12,6 +12,7 @@
 #include "record/saisie.h"
 #include "register/matricule_window.h"
 #include "tables/annexes.h"
+#include "welcome.h"
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,13 @@ public:
     // stop (the program then quits).
     bool start();
 
+    // The welcome of a first start (no database file): by default the
+    // welcome window; tests give the choices instead.
+    void setWelcomeChooser(std::function<app::WelcomeChoice()> choose) { chooseWelcome_ = std::move(choose); }
+    // Asks the welcome's question until a database is in service or the
+    // user leaves it for later, carrying out each choice.
+    void welcome();
+
 private:
     void showDashboard();
     QString criterionList(int seliste, std::optional<int> rowId, const QString &line);
@@ -54,6 +62,10 @@ private:
     void releaseDatabase();
     bool importFormerFiles();
     bool convertAccessFromMenu();
+    void startWith(app::WelcomeChoice choice);
+    bool createEmptyDatabase();
+    bool convertWindowsRegister();
+    std::function<app::WelcomeChoice()> chooseWelcome_;
     QString chooseFormerFolderOnScreen();
     std::optional<QString> chooseInListOnScreen(const QString &title, const QString &prompt, const QStringList &items);
     std::function<QString()> chooseFormerFolder_;

@@ -2,8 +2,11 @@
 
 #include "common/dialogs.h"
 #include "common/paths.h"
+#include "common/platform.h"
+#include "common/safe_file.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -48,8 +51,7 @@ bool copyComplete(const QString &source, const QString &target)
     }
     if (in.error() != QFileDevice::NoError || !work.flush() || ::fsync(work.handle()) != 0)
         return false;
-    work.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
+    work.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!work.rename(target))
         return false;
     work.setAutoRemove(false);
@@ -139,8 +141,49 @@ FolderPreparation prepareProgramFolder(const QString &folder, const QString &dat
             out.problems << QStringLiteral("Le fichier « %1 » n'a pas pu être copié dans « %2 ».")
                                 .arg(native(source), native(target));
     }
+    out.tightened = makeProgramFolderPrivate(dir.absolutePath(), &out.problems);
     out.problems.removeDuplicates();
     return out;
+}
+
+QStringList makeProgramFolderPrivate(const QString &folder, QStringList *problems)
+{
+    QStringList changed;
+    const auto tighten = [&](const QString &path) {
+        bool done = false;
+        if (const int error = platform::makePrivate(QFile::encodeName(path).toStdString(), &done)) {
+            if (problems)
+                *problems << QStringLiteral("« %1 » n'a pas pu être réservé à votre compte : %2.")
+                                 .arg(native(path), fileErrorReason(error));
+        } else if (done) {
+            changed << path;
+        }
+    };
+    const QDir dir(folder);
+    if (!QFileInfo(folder).isDir())
+        return changed;
+    tighten(dir.absolutePath());
+    // The program's own files beside Mabase.mdb; the folder may be one the
+    // user also keeps other things in.
+    const QStringList own{QStringLiteral("*.mdb"),  QStringLiteral("*.MDB"),      QStringLiteral("*.bak"),
+                          QStringLiteral("*.BAK"),  QStringLiteral("*-journal"), QStringLiteral("*.cal"),
+                          QStringLiteral("*.bmp"),  QStringLiteral("*.en-cours"), QStringLiteral("*.lock")};
+    for (const QFileInfo &info : dir.entryInfoList(own, QDir::Files | QDir::Hidden | QDir::System))
+        if (!info.isSymLink())
+            tighten(info.absoluteFilePath());
+    for (const char *sub : {"Database", "PHOTOS", "DOCUMENTS"}) {
+        const QString path = dir.filePath(QString::fromLatin1(sub));
+        const QFileInfo info(path);
+        if (info.isSymLink() || !info.isDir())
+            continue;
+        tighten(path);
+        // Sub-folders are walked, links are not followed.
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            tighten(it.next());
+    }
+    return changed;
 }
 
 QString preparationMessage(const QString &folder, const FolderPreparation &preparation)

@@ -26,6 +26,7 @@ struct FolderPreparation {
     QStringList created;    // folders made, full paths
     QStringList copied;     // files put in place, full paths
     QStringList problems;   // one French sentence per problem
+    QStringList tightened;  // folders and files closed to the other accounts, full paths
 };
 
 // Makes `folder` a program folder: creates it and its sub-folders Database,
@@ -33,8 +34,18 @@ struct FolderPreparation {
 // (in Database, and beside Mabase.mdb's place when there is no Mabase.mdb)
 // and the pictures GARCON.bmp and FILLE.bmp. Anything already there, even a
 // broken link, is left as it is: nothing is ever overwritten. Each file
-// appears complete or not at all.
+// appears complete or not at all. Last, the folder is made private
+// (makeProgramFolderPrivate).
 FolderPreparation prepareProgramFolder(const QString &folder, const QString &dataFolder);
+
+// The pupils' data are for the user alone: takes away the rights of the
+// group and of the others from the program folder, from its sub-folders
+// Database, PHOTOS and DOCUMENTS and everything in them, and from the
+// program's own files in the folder itself (databases, copies, journals,
+// agenda notes, pictures, lock). Other files of the folder and symbolic
+// links are left alone. Returns the paths changed; `problems` gets one
+// French sentence for each that could not be changed.
+QStringList makeProgramFolderPrivate(const QString &folder, QStringList *problems = nullptr);
 
 // The message that reports the problems of a preparation: lines joined by
 // LF CR; empty when there was none.

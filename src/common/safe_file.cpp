@@ -1,6 +1,7 @@
 #include "safe_file.h"
 
 #include "file_seam.h"
+#include "platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,18 +24,13 @@ namespace {
 
 QByteArray local(const QString &path) { return QFile::encodeName(QDir::toNativeSeparators(path)); }
 
+std::string platformPath(const QString &path) { return QDir::toNativeSeparators(path).toUtf8().toStdString(); }
+
 #ifdef Q_OS_UNIX
 // Makes a rename or a removal in the folder of `path` durable.
 FileFailure syncFolderOf(const QString &path)
 {
-    const QByteArray folder = local(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return fileErrorReason(errno);
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync a folder
-    const int error = errno;
-    ::close(fd);
-    if (!ok)
+    if (const int error = platform::syncFolder(platformPath(QFileInfo(path).absolutePath())))
         return fileErrorReason(error);
     return std::nullopt;
 }
@@ -116,7 +112,7 @@ FileFailure writeFileSafely(const QString &target, const QByteArray &bytes)
     const QByteArray w = local(work);
     ::unlink(w.constData()); // a work file left by an interrupted run
     seam::point("write: create work file");
-    const int fd = ::open(w.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(w.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return fileErrorReason(errno);
     FileFailure failure = writeAll(fd, bytes.constData(), bytes.size());
@@ -178,35 +174,18 @@ FileFailure overwriteFileInPlace(const QString &path, const QByteArray &bytes)
 
 FileFailure syncFile(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(local(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return fileErrorReason(errno);
-    const bool ok = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!ok)
+    if (const int error = platform::syncFile(platformPath(path)))
         return fileErrorReason(error);
-#else
-    Q_UNUSED(path);
-#endif
     return std::nullopt;
 }
 
 FileFailure replaceFile(const QString &from, const QString &to)
 {
     seam::point("replace: before rename");
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(local(from).toStdString()),
-                            std::filesystem::path(local(to).toStdString()), ec);
-    if (ec)
-        return fileErrorReason(ec.value());
+    if (const int error = platform::replaceFile(platformPath(from), platformPath(to)))
+        return fileErrorReason(error);
     seam::point("replace: renamed");
-#ifdef Q_OS_UNIX
-    return syncFolderOf(to);
-#else
     return std::nullopt;
-#endif
 }
 
 FileFailure placeNewFile(const QString &from, const QString &to)

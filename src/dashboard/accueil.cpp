@@ -13,6 +13,8 @@
 #include "common/fit.h"
 #include "common/plain_lines.h"
 #include "common/paths.h"
+#include "common/safe_file.h"
+#include "common/version.h"
 #include "common/qtdialogs.h"
 #include "common/twips.h"
 #include "maintenance/creation.h"
@@ -125,7 +127,7 @@ const ModeText &modeText(int mode)
 Accueil::Accueil(DashboardServices services, QWidget *parent) : QMainWindow(parent), services_(std::move(services))
 {
     setObjectName(QStringLiteral("accueil"));
-    setWindowTitle(QStringLiteral("TIVOLAN - Version complète Juin 2007"));
+    setWindowTitle(QStringLiteral("TIVOLAN - Version ") + programVersion());
     buildWidgets();
     buildMenus();
     resize(px(12585), px(8250));
@@ -566,6 +568,13 @@ void Accueil::LoadDashboard()
     if (flags_[2])
         setFittedText(etat1_, QStringLiteral("Aucune classe définie"));
     show();
+    if (allFlags(flags_) && services_.welcome && !nameTaken(path)) {
+        // A first start, not a failure: the welcome offers the ways to begin.
+        setFittedText(nombase_, QStringLiteral(" Aucune base de données en service"));
+        recupgestion_->setEnabled(bool(services_.importFormerFiles));
+        services_.welcome();
+        return;
+    }
     services_.dialogs.inform(kStatusTitle, report, Icon::Critical);
     if (allFlags(flags_)) {
         recupgestion_->setEnabled(bool(services_.importFormerFiles));
@@ -589,6 +598,13 @@ void Accueil::firstRunDialog()
     if (a == Answer::Yes) {
         createDatabase();
     } else if (a == Answer::No) {
+        takeExampleDatabase();
+    }
+}
+
+void Accueil::takeExampleDatabase()
+{
+    {
         const QString example = inFolder(services_.folder, exampleFileName());
         const QString folder = QStringLiteral("   ") + QDir::toNativeSeparators(services_.folder);
         if (!QFile::exists(example)) {

@@ -72,6 +72,10 @@ struct DashboardServices {
     // into the place of the register in service; true when it took its
     // place. Without it `convertiraccess` is disabled.
     std::function<bool()> convertAccess;
+    // The welcome of a first start, shown instead of the status report when
+    // there is no database file at all; without it the report and the
+    // first-run dialog are shown.
+    std::function<void()> welcome;
 };
 
 class Accueil : public QMainWindow {
@@ -102,6 +106,9 @@ public:
     // Closes the dashboard while another window edits the database; it loads
     // anew when it comes back.
     void closeForEditing();
+    // Puts the example database Defbase.mdb of the program folder in service
+    // (renamed Mabase.mdb) and reloads; says why when it cannot.
+    void takeExampleDatabase();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,6 +1,8 @@
 #include "clock_setting.h"
 
-#include <QProcess>
+#include "common/platform.h"
+
+#include <QFile>
 #include <QRegularExpression>
 
 namespace tivolan::dashboard {
@@ -92,21 +94,8 @@ bool TimedatectlSetter::setDateTime(const QDateTime &moment)
         return false;
     const QDate d = moment.date();
     const QTime t = moment.time();
-    const QString when = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(),
-                                           t.minute(), t.second());
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program_, {QStringLiteral("set-time"), when});
-    if (!process.waitForStarted())
-        return false;
-    // A graphical password request may come up: give the user time to answer.
-    if (!process.waitForFinished(timeoutMs_)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const platform::LocalDateTime when{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+    return platform::setLocalDateTime(when, QFile::encodeName(program_).toStdString(), timeoutMs_) == 0;
 }
 
 } // namespace tivolan::dashboard

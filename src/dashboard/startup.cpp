@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "common/version.h"
+
 #include "common/dialogs.h"
 #include "common/paths.h"
 #include "lines.h"
@@ -106,7 +108,11 @@ QString passageText()
     });
 }
 
-QString exitText() { return QStringLiteral("Voulez-vous quitter TIVOLAN") + LF + QStringLiteral("Version 2007 ?"); }
+QString exitText()
+{
+    return QStringLiteral("Voulez-vous quitter TIVOLAN") + LF + QStringLiteral("Version ") + programVersion() +
+           QStringLiteral(" ?");
+}
 
 QString pupilListFailureText()
 {

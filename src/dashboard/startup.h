@@ -46,7 +46,7 @@ QString passageText();
 inline const QString kPassageTitle = QStringLiteral("Conseils pour les passages de classe");
 
 QString exitText();
-inline const QString kExitTitle = QStringLiteral("Retour à WINDOWS");
+inline const QString kExitTitle = QStringLiteral("Quitter TIVOLAN");
 
 QString pupilListFailureText();
 inline const QString kPupilListFailureTitle = QStringLiteral("Impossible d'afficher la liste d'élèves");

@@ -36,7 +36,7 @@ QString unwritable(const QString &what, const QString &path)
 bool folderRefusesNewFiles(const QString &path)
 {
     const QByteArray work = QFile::encodeName(workFileFor(path));
-    const int fd = ::open(work.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(work.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::close(fd);
         ::unlink(work.constData());

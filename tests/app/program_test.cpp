@@ -243,17 +243,17 @@ TEST(ProgramWithoutDatabase, TheFormerFilesCanBeImportedOnlyWhenThereIsNoDatabas
     ScriptedDialogs dialogs;
     FixedClock clock{QDate(2026, 12, 15)};
     int chosen = 0;
-    dialogs.answer(Answer::Cancel); // the first-run dialog
     Program program(dialogs, clock, dir.path(), [] {}, {}, nullptr, [&] {
         ++chosen;
         return QString();
     });
+    program.setWelcomeChooser([] { return app::WelcomeChoice::None; }); // the welcome left for later
     program.start();
     auto *recupgestion = program.dashboard().findChild<QAction *>("recupgestion");
     ASSERT_TRUE(recupgestion->isEnabled());
     recupgestion->trigger();
     EXPECT_EQ(chosen, 1);
-    EXPECT_EQ(dialogs.shown.size(), 2) << "choosing no folder imports nothing";
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "choosing no folder imports nothing";
 }
 
 TEST_F(ProgramTest, AQuitRefusedByTheRecordWindowLeavesTheProgramAsItWas)
@@ -268,7 +268,7 @@ TEST_F(ProgramTest, AQuitRefusedByTheRecordWindowLeavesTheProgramAsItWas)
     };
     dialogs.shown.clear();
     quit();
-    ASSERT_EQ(dialogs.titles(), (QStringList{"Retour à WINDOWS", "Erreur dans les données"}));
+    ASSERT_EQ(dialogs.titles(), (QStringList{"Quitter TIVOLAN", "Erreur dans les données"}));
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(record.isVisible());
     EXPECT_TRUE(program->dashboard().isVisible());

@@ -1,3 +1,4 @@
+#include "common/version.h"
 #include "common/fit.h"
 #include "dashboard/accueil.h"
 #include "store/readers.h"
@@ -539,8 +540,10 @@ TEST_F(DashboardTest, ExitAsksFirstButTheHelpMenuItemDoesNot)
     trigger(*w, "sortiewindows");
     EXPECT_EQ(quits, 0);
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].title, "Retour à WINDOWS");
-    EXPECT_EQ(dialogs.shown[0].text, "Voulez-vous quitter TIVOLAN\nVersion 2007 ?");
+    // The program's own version, and no other system's name.
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("TIVOLAN - Version ") + tivolan::programVersion());
+    EXPECT_EQ(dialogs.shown[0].title, "Quitter TIVOLAN");
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Voulez-vous quitter TIVOLAN\nVersion ") + tivolan::programVersion() + " ?");
     EXPECT_EQ(dialogs.shown[0].buttons, Buttons::YesNo);
     dialogs.answer(Answer::Yes);
     trigger(*w, "sortiewindows");
