@@ -360,9 +360,11 @@ void exportRegister(Dialogs &dialogs, const QString &folder)
 {
     const QString title = QStringLiteral("Exporter le registre");
     QByteArray bytes;
+    QList<QVariantList> rows;
     try {
         const store::Connection c(databasePath(folder));
-        bytes = registerCsv(readRegisterRows(c));
+        rows = readRegisterRows(c);
+        bytes = registerCsv(rows);
     } catch (const store::StoreError &e) {
         dialogs.inform(title, store::describe(e), Icon::Critical);
         return;
@@ -377,9 +379,18 @@ void exportRegister(Dialogs &dialogs, const QString &folder)
         dialogs.inform(title, documents::exportFailedText(*path, *failure), Icon::Critical);
         return;
     }
-    dialogs.inform(title, joinLines({QStringLiteral("Le registre complet (tous les élèves, tous les champs) est enregistré dans :"),
-                                     QStringLiteral("   ") + QDir::toNativeSeparators(*path), QString(),
-                                     QStringLiteral("Ce fichier s'ouvre dans un tableur et se réimporte par"),
+    // The same rows typed for a spreadsheet, under the same number.
+    const QString sheet = path->left(path->size() - 3) + QStringLiteral("xlsx");
+    QString sheetError;
+    const bool sheetWritten = writeXlsx(sheet, QStringLiteral("Registre"), registerSheetColumns(), rows, &sheetError);
+    QStringList lines = {QStringLiteral("Le registre complet (tous les élèves, tous les champs) est enregistré dans :"),
+                         QStringLiteral("   ") + QDir::toNativeSeparators(*path)};
+    if (sheetWritten)
+        lines << QStringLiteral("   ") + QDir::toNativeSeparators(sheet);
+    else
+        lines << QString() << QStringLiteral("Le classeur .xlsx n'a pas pu être écrit : ") + sheetError;
+    dialogs.inform(title, joinLines(lines + QStringList{QString(),
+                                     QStringLiteral("Il s'ouvre dans un tableur et se réimporte par"),
                                      QStringLiteral("\"Importer des élèves…\".")}),
                    Icon::Information);
 }

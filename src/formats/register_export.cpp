@@ -115,4 +115,14 @@ QByteArray registerCsv(const QList<QVariantList> &rows)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
+QList<SheetColumn> registerSheetColumns()
+{
+    QList<SheetColumn> columns;
+    for (const RegisterColumn &column : registerColumns())
+        columns.append({column.header, column.type == ColumnType::Number ? CellType::Number
+                                       : column.type == ColumnType::Date ? CellType::Date
+                                                                         : CellType::Text});
+    return columns;
+}
+
 } // namespace tivolan::formats

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "xlsx_writer.h"
+
 namespace tivolan::store {
 class Connection;
 }
@@ -29,6 +31,9 @@ struct RegisterColumn {
 };
 
 const QList<RegisterColumn> &registerColumns();
+
+// The same columns for the spreadsheet writer (.xlsx), typed alike.
+QList<SheetColumn> registerSheetColumns();
 
 // One row per pupil, a value per column: the record number as a number,
 // dates as QDate (invalid when missing), texts as QString.

@@ -353,6 +353,26 @@ TEST(PupilImport, TheExampleSchoolComesBackExactlyThroughItsExport)
     const QString townSql = "SELECT DISTINCT e.CodePostal, v.Nom_Ville FROM Elèves e JOIN Villes v ON v.Code_Postal = e.CodePostal ORDER BY 1";
     EXPECT_EQ(rowsOf(imported, townSql), rowsOf(example, townSql));
     // And the export of the imported register is the same file.
-    store::Connection c(imported);
-    EXPECT_EQ(registerCsv(readRegisterRows(c)), csv);
+    {
+        store::Connection c(imported);
+        EXPECT_EQ(registerCsv(readRegisterRows(c)), csv);
+    }
+
+    // The same register through its .xlsx export: the same pupils again.
+    QList<QVariantList> rows;
+    {
+        store::Connection c(example);
+        rows = readRegisterRows(c);
+    }
+    QString error;
+    ASSERT_TRUE(writeXlsx(dir.filePath("registre.xlsx"), QStringLiteral("Registre"), registerSheetColumns(), rows, &error))
+        << error.toStdString();
+    const QString second = dir.filePath("vide2");
+    QDir().mkpath(second);
+    store::Connection::create(QDir(second).filePath("Mabase.mdb"));
+    ASSERT_EQ(app::runImportPupils({second, {dir.filePath("registre.xlsx")}, {}},
+                                   {[&](const QString &s) { out += s; }, [&](const QString &s) { err += s; }}),
+              app::kActionDone)
+        << err.toStdString();
+    EXPECT_EQ(everyPupil(QDir(second).filePath("Mabase.mdb")), expected);
 }
