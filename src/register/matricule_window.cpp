@@ -80,6 +80,7 @@ MatriculeWindow::MatriculeWindow(std::function<documents::CommandContext()> cont
     model_ = new MatriculeModel(this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("listematricule"));
+    table_->setAccessibleName(QStringLiteral("Registre matricule des élèves"));
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -62,6 +62,9 @@ TEST(ImportWindow, MatchesTheColumnsShowsTheSummaryThenImports)
     dashboard::ImportWindow window(dialogs, clock, db.folder(), [&] { ++released; });
     window.resize(1000, 560);
     ASSERT_TRUE(window.load(db.path("onde.csv")));
+    // Clicked as the user clicks: on a window shown and laid out.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto *columns = window.findChild<QTableWidget *>("colonnes");
     ASSERT_TRUE(columns);
     EXPECT_EQ(column(columns, 0).mid(0, 3), (QStringList{"Nom élève", "Nom d'usage élève", "Prénom élève"}));
