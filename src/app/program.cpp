@@ -105,6 +105,7 @@ Program::Program(Dialogs &dialogs, const Clock &clock, QString folder, std::func
     services.convertAccess = [this] { return convertAccessFromMenu(); };
     services.welcome = [this] { welcome(); };
     chooseWelcome_ = [this] { return app::askWelcome(folder_, accueil_.get()); };
+    chooseAccessFile_ = [this] { return app::chooseAccessFileOnScreen(accueil_.get(), folder_); };
     accueil_ = std::make_unique<dashboard::Accueil>(services);
 }
 
@@ -278,7 +279,7 @@ bool Program::importFormerFiles()
 
 bool Program::convertAccessFromMenu()
 {
-    const QString access = app::chooseAccessFileOnScreen(accueil_.get(), folder_);
+    const QString access = chooseAccessFile_();
     if (access.isEmpty())
         return false;
     return app::convertAccessRegisterOnScreen(accueil_.get(), dialogs_, clock_, folder_, access);

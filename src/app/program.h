@@ -49,6 +49,8 @@ public:
     // The welcome of a first start (no database file): by default the
     // welcome window; tests give the choices instead.
     void setWelcomeChooser(std::function<app::WelcomeChoice()> choose) { chooseWelcome_ = std::move(choose); }
+    // The Access file the user picks for the conversion (empty: cancelled).
+    void setAccessFileChooser(std::function<QString()> choose) { chooseAccessFile_ = std::move(choose); }
     // Asks the welcome's question until a database is in service or the
     // user leaves it for later, carrying out each choice.
     void welcome();
@@ -66,6 +68,7 @@ private:
     bool createEmptyDatabase();
     bool convertWindowsRegister();
     std::function<app::WelcomeChoice()> chooseWelcome_;
+    std::function<QString()> chooseAccessFile_;
     QString chooseFormerFolderOnScreen();
     std::optional<QString> chooseInListOnScreen(const QString &title, const QString &prompt, const QStringList &items);
     std::function<QString()> chooseFormerFolder_;

@@ -70,6 +70,10 @@ protected:
             choices.pop_front();
             return c;
         });
+        program->setAccessFileChooser([this] {
+            ++accessFilesAsked;
+            return QString();
+        });
     }
     bool databaseThere() const { return QFile::exists(dir.filePath(QStringLiteral("Mabase.mdb"))); }
     QString nombase() const { return program->dashboard().findChild<QLabel *>("nombase")->text(); }
@@ -78,6 +82,7 @@ protected:
     ScriptedDialogs dialogs;
     FixedClock clock{QDate(2026, 12, 15)};
     std::deque<WelcomeChoice> choices;
+    int accessFilesAsked = 0;
     int welcomes = 0;
     int foldersAsked = 0;
     std::unique_ptr<Program> program;
@@ -120,13 +125,13 @@ TEST_F(FirstStartTest, AnEmptyDatabaseIsCreatedWithoutQuestionsAboutAFileThatIsN
 
 TEST_F(FirstStartTest, AChoiceThatPutsNoDatabaseInServiceBringsTheWelcomeBack)
 {
-    // The Windows register (not yet in the program) says so; the MS-DOS
-    // import is the menu's own, here cancelled at its folder; then later.
+    // The Windows register's file dialog, cancelled; the MS-DOS import is
+    // the menu's own, here cancelled at its folder; then later.
     choices = {WelcomeChoice::WindowsRegister, WelcomeChoice::DosFiles};
     program->start();
     EXPECT_EQ(welcomes, 3);
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Reprise du registre de l'ancien logiciel Windows"));
+    EXPECT_EQ(accessFilesAsked, 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(foldersAsked, 1);
     EXPECT_FALSE(databaseThere());
 }
