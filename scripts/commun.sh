@@ -16,7 +16,7 @@ PAQUETS_DEBIAN=(
   xvfb xauth
   libxlsxwriter-dev
   qt6-translations-l10n
-  libzip-dev
+  libzip-dev unzip
   g++-mingw-w64-x86-64
 )
 
