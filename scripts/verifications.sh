@@ -35,9 +35,29 @@ for cible in anciens notes base; do
 done
 
 # Le registre Access de l'ancien logiciel Windows, lu avec libmdb : graines
-# prises dans les fichiers Access des tests.
+# prises dans les fichiers Access des tests. La bibliothèque elle-même plante
+# ou tourne sans fin sur certains fichiers endommagés ; le programme la fait
+# donc travailler dans un processus fils. Le fuzzing continue après ces
+# fichiers, puis chacun d'eux (quelques-uns) est donné au programme, qui doit
+# le refuser par un message en français, sans planter ni rien laisser.
 corpus="$FUZZ_BUILD/corpus-access"
-mkdir -p "$corpus"
+trouves="$FUZZ_BUILD/trouves-access"
+mkdir -p "$corpus" "$trouves"
 cp -n "$TIVOLAN_SOURCES"/tests/formats/data/jet/*.mdb "$TIVOLAN_SOURCES"/tests/formats/data/jet/etrangers/*.mdb "$corpus/"
-(cd "$FUZZ_BUILD" && "./fuzz/fuzz_access" -max_total_time="$SECONDES_FUZZ" \
-   -timeout=10 -rss_limit_mb=2048 -max_len=400000 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12)
+(cd "$FUZZ_BUILD" && "./fuzz/fuzz_access" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+   -max_total_time="$SECONDES_FUZZ" -timeout=10 -rss_limit_mb=2048 -max_len=400000 -print_final_stats=1 \
+   -artifact_prefix="$trouves/" "$corpus" 2>&1 | { grep -v "^mdb_\|^Unable\|^Warning\|^Error" || true; } | tail -n 12)
+essais="$(mktemp -d)"
+for fichier in $(ls "$trouves" | head -n 4) "$TIVOLAN_SOURCES/tests/formats/data/jet/endommages/boucle.mdb"; do
+  [ -f "$fichier" ] || fichier="$trouves/$fichier"
+  rc=0
+  timeout 300 "$ASAN_BUILD/src/app/tivolan" --convertir-access "$fichier" "$essais/Nouveau.mdb" \
+    >/dev/null 2>"$essais/erreur.txt" || rc=$?
+  if [ "$rc" -ne 1 ] || ! grep -q "^Conversion impossible de" "$essais/erreur.txt" || [ -e "$essais/Nouveau.mdb" ]; then
+    echo "Fichier Access endommagé mal refusé (code $rc) : $fichier" >&2
+    cat "$essais/erreur.txt" >&2
+    exit 1
+  fi
+  echo "Refusé comme il faut : $(basename "$fichier") — $(head -n 1 "$essais/erreur.txt")"
+done
+rm -rf "$essais"

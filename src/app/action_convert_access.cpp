@@ -6,6 +6,9 @@
 #include "action_convert_access.h"
 
 #include "formats/access_conversion.h"
+#include "formats/access_takeover.h"
+
+#include <QCoreApplication>
 
 #include <QScopeGuard>
 
@@ -43,21 +46,25 @@ int runConvertAccess(const ActionRequest &request, const ActionOutput &output)
 {
     const QString from = request.arguments.value(0);
     const QString to = request.arguments.value(1);
-    const bool showProgress = request.has(QStringLiteral("progression"));
-    formats::AccessProgress progress;
-    if (showProgress)
-        progress = [&output](qint64 done, qint64 total) {
-            output.out(QStringLiteral("progression %1 %2\n").arg(done).arg(total));
-            return true;
-        };
+    // Asked from outside, the reading is done by a child process of this
+    // same program (the --progression form below), as for the windows: a
+    // file that makes the Access library crash or go round in circles ends
+    // with the French refusal, and the new file is not left behind.
+    const bool child = request.has(QStringLiteral("progression"));
     try {
-        formats::AccessReport report;
-        {
+        formats::AccessConversion result;
+        if (child) {
+            const auto progress = [&output](qint64 done, qint64 total) {
+                output.out(QStringLiteral("progression %1 %2\n").arg(done).arg(total));
+                return true;
+            };
             const auto quiet = quietLibraryWarnings();
-            report = formats::convertAccessRegister(from, to, progress);
+            result = formats::InProcessAccessConverter().convert(from, to, progress);
+        } else {
+            result = formats::ChildAccessConverter(QCoreApplication::applicationFilePath()).convert(from, to, {});
         }
-        output.out(QStringLiteral("Registre %1 converti : %2\n").arg(formats::accessKindName(report.kind), to));
-        output.out(formats::accessReportLines(report).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        output.out(result.heading + QLatin1Char('\n'));
+        output.out(result.lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         return kActionDone;
     } catch (const formats::AccessError &e) {
         output.err(QStringLiteral("Conversion impossible de « %1 » : %2\n").arg(from, e.message));

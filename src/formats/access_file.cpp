@@ -28,6 +28,19 @@ QString damaged()
     return QStringLiteral("Ce fichier Access est endommagé ou tronqué : il ne peut pas être lu.");
 }
 
+// A table's definition, or null when it cannot be read. libmdb walks the
+// table's pages through its usage map without checking it: an empty map
+// (a null pointer) or one shorter than its own header is refused here.
+MdbTableDef *readTable(MdbCatalogEntry *entry)
+{
+    MdbTableDef *def = mdb_read_table(entry);
+    if (def && (!def->usage_map || def->map_sz < 5)) {
+        mdb_free_tabledef(def);
+        return nullptr;
+    }
+    return def;
+}
+
 // The file's first page hides part of its header under a fixed RC4 key.
 void rc4(QByteArray &data, int from, int length, const unsigned char *key, int keyLength)
 {
@@ -185,13 +198,24 @@ void AccessFile::open(const QByteArray &header, qint64 size)
     h_->mdb = mdb_open_buffer(h_->bytes.data(), size_t(h_->bytes.size()), MDB_NOFLAGS);
     if (!h_->mdb)
         throw AccessError(damaged());
+    // The catalogue is itself a table, at page 2: its usage map is checked
+    // as every other table's before libmdb walks it.
+    MdbCatalogEntry catalogue{};
+    catalogue.mdb = h_->mdb;
+    catalogue.object_type = MDB_TABLE;
+    catalogue.table_pg = 2;
+    std::strncpy(catalogue.object_name, "MSysObjects", MDB_MAX_OBJ_NAME);
+    MdbTableDef *catalogueDef = readTable(&catalogue);
+    if (!catalogueDef)
+        throw AccessError(damaged());
+    mdb_free_tabledef(catalogueDef);
     if (!mdb_read_catalog(h_->mdb, MDB_TABLE))
         throw AccessError(damaged());
     for (unsigned i = 0; i < h_->mdb->catalog->len; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(h_->mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
             continue;
-        MdbTableDef *def = mdb_read_table(entry);
+        MdbTableDef *def = readTable(entry);
         if (!def)
             throw AccessError(damaged());
         AccessTable table;
@@ -216,7 +240,7 @@ qint64 AccessFile::announcedRows(int table) const
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || QString::fromUtf8(entry->object_name) != tables_.at(table).name)
             continue;
-        MdbTableDef *def = mdb_read_table(entry);
+        MdbTableDef *def = readTable(entry);
         if (!def)
             return 0;
         const qint64 rows = def->num_rows;
@@ -237,7 +261,7 @@ qint64 AccessFile::readRows(int table, const std::function<bool(const QVariantLi
     }
     if (!entry)
         throw AccessError(damaged());
-    MdbTableDef *def = mdb_read_table(entry);
+    MdbTableDef *def = readTable(entry);
     if (!def)
         throw AccessError(damaged());
     const auto freeDef = qScopeGuard([def] { mdb_free_tabledef(def); });
@@ -280,7 +304,8 @@ qint64 AccessFile::readRows(int table, const std::function<bool(const QVariantLi
                 v = QVariant();
                 continue;
             }
-            const unsigned char *raw = mdb->pg_buf + start;
+            // Only pointed at when inside the page (text is read from its bound buffer).
+            const unsigned char *raw = inPage ? mdb->pg_buf + start : nullptr;
             switch (type) {
             case AccessType::Integer: {
                 if (!inPage)

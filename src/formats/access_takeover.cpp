@@ -57,9 +57,10 @@ QStringList refusal(const QString &why)
             QStringLiteral("Rien n'a été modifié.")};
 }
 
-AccessConversion fromReport(const AccessReport &report)
+AccessConversion fromReport(const AccessReport &report, const QString &newRegister)
 {
-    return {accessReportLines(report), report.pupils()};
+    return {QStringLiteral("Registre %1 converti : %2").arg(accessKindName(report.kind), newRegister),
+            accessReportLines(report), report.pupils()};
 }
 
 // Converts into the waiting name, then puts the result in the place of
@@ -93,7 +94,7 @@ QString keptOriginalName(const QDate &today, int n)
 
 AccessConversion InProcessAccessConverter::convert(const QString &access, const QString &newRegister, const AccessProgress &progress)
 {
-    return fromReport(convertAccessRegister(access, newRegister, progress));
+    return fromReport(convertAccessRegister(access, newRegister, progress), newRegister);
 }
 
 ChildAccessConverter::ChildAccessConverter(QString program, std::chrono::milliseconds silence)
@@ -107,14 +108,18 @@ AccessConversion ChildAccessConverter::convert(const QString &access, const QStr
     child.setProgram(program_);
     child.setArguments({QStringLiteral("--convertir-access"), access, newRegister, QStringLiteral("--progression")});
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    // Whatever the child leaves behind when it is stopped goes with it.
+    // Whatever the child leaves behind when it is stopped goes with it; a
+    // file that was there before (the child refuses to write over it) stays.
+    const bool workExisted = QFileInfo::exists(workFileFor(newRegister));
+    const bool existed = QFileInfo::exists(newRegister);
     const auto stopped = [&](const QString &why) -> AccessConversion {
         if (child.state() != QProcess::NotRunning) {
             child.kill();
             child.waitForFinished(5000);
         }
-        removeFile(workFileFor(newRegister));
-        if (QFileInfo::exists(newRegister))
+        if (!workExisted)
+            removeFile(workFileFor(newRegister));
+        if (!existed && QFileInfo::exists(newRegister))
             removeFile(newRegister);
         if (why.isEmpty())
             throw AccessCancelled();
@@ -174,8 +179,12 @@ AccessConversion ChildAccessConverter::convert(const QString &access, const QStr
     }
     AccessConversion result;
     for (const QString &l : std::as_const(lines)) {
-        if (l.isEmpty() || l.startsWith(QLatin1String("Registre ")))
+        if (l.isEmpty())
             continue;
+        if (l.startsWith(QLatin1String("Registre "))) {
+            result.heading = l;
+            continue;
+        }
         result.lines << l;
         if (l.startsWith(QStringLiteral("Elèves : ")))
             result.pupils = l.section(QLatin1Char(' '), -2, -2).toLongLong();

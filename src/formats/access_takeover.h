@@ -18,6 +18,7 @@ namespace tivolan::formats {
 
 // What a conversion gave: the report's lines and the pupils written.
 struct AccessConversion {
+    QString heading; // "Registre Jet 3 converti : NOUVEAU", as the command line says it
     QStringList lines;
     qint64 pupils = 0;
 };

@@ -210,6 +210,23 @@ TEST(AccessChildProcess, ACrashOrAHangOfTheChildEndsWithAClearRefusal)
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_FALSE(QFile::exists(target + QStringLiteral(".en-cours")));
     }
+
+    // A file that was there before the child was started is not its to remove.
+    writeFile(target, "déjà là");
+    formats::ChildAccessConverter crashing(cases.at(0).program, std::chrono::milliseconds(300));
+    EXPECT_THROW(crashing.convert(jet(QStringLiteral("registre-jet3.mdb")), target, {}), formats::AccessError);
+    EXPECT_EQ(contents(target), QByteArray("déjà là"));
+}
+
+// A damaged file on which the Access library itself goes round in circles:
+// the real program as the child, stopped, and nothing left behind.
+TEST(AccessChildProcess, TheLibrarysEndlessReadingIsStopped)
+{
+    QTemporaryDir dir;
+    const QString target = QDir(dir.path()).filePath(QStringLiteral("N.mdb"));
+    formats::ChildAccessConverter child(QStringLiteral(TIVOLAN_PROGRAM), std::chrono::seconds(2));
+    EXPECT_THROW(child.convert(jet(QStringLiteral("endommages/boucle.mdb")), target, {}), formats::AccessError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace
