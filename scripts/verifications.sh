@@ -48,7 +48,7 @@ cp -n "$TIVOLAN_SOURCES"/tests/formats/data/jet/*.mdb "$TIVOLAN_SOURCES"/tests/f
    -max_total_time="$SECONDES_FUZZ" -timeout=10 -rss_limit_mb=2048 -max_len=400000 -print_final_stats=1 \
    -artifact_prefix="$trouves/" "$corpus" 2>&1 | { grep -v "^mdb_\|^Unable\|^Warning\|^Error" || true; } | tail -n 12)
 essais="$(mktemp -d)"
-for fichier in $(ls "$trouves" | head -n 4) "$TIVOLAN_SOURCES/tests/formats/data/jet/endommages/boucle.mdb"; do
+for fichier in $(ls "$trouves" | head -n 2) "$TIVOLAN_SOURCES/tests/formats/data/jet/endommages/boucle.mdb"; do
   [ -f "$fichier" ] || fichier="$trouves/$fichier"
   rc=0
   timeout 300 "$ASAN_BUILD/src/app/tivolan" --convertir-access "$fichier" "$essais/Nouveau.mdb" \

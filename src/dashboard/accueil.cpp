@@ -341,7 +341,7 @@ void Accueil::buildMenus()
     QMenu *base = menu("base", QStringLiteral("&Base de données"));
     item(base, "creer", QStringLiteral("&Créer la structure d'une nouvelle base de données"), [this] { createDatabase(); });
     item(base, "basedepart", QStringLiteral("&Démarrer avec une base de départ à modifier (Nouveaux utilisateurs)"),
-         fileCommand([this] { return maintenance::installExampleDatabase(services_.dialogs, services_.folder); }));
+         fileCommand([this] { return maintenance::installExampleDatabase(services_.dialogs, services_.clock, services_.folder); }));
     recupgestion_ = item(base, "recupgestion", QString(), [this] { importFormerFiles(); });
     recupgestion_->setEnabled(false);
     item(base, "convertiraccess", QStringLiteral("Reprendre le registre de l'ancien logiciel &Windows (fichier Access)..."),

@@ -108,7 +108,7 @@ QString dateStampedName(const QString &prefix, const QDate &today)
            + QStringLiteral(".mdb");
 }
 
-FileOutcome installExampleDatabase(Dialogs &dialogs, const QString &folder)
+FileOutcome installExampleDatabase(Dialogs &dialogs, const Clock &clock, const QString &folder)
 {
     FileOutcome outcome;
     const Answer go = dialogs.ask(
@@ -131,10 +131,23 @@ FileOutcome installExampleDatabase(Dialogs &dialogs, const QString &folder)
     FileFailure failure;
     if (!isOurDatabase(example))
         failure = QString();
+    // The database kept from an earlier start with the example is never
+    // written over (twice the example would lose the school's register): it
+    // moves aside under a name of its own first.
+    const QString kept = inDatabaseFolder(folder, databaseFileName());
+    QString aside;
+    if (!failure && nameTaken(kept)) {
+        const QString databaseDir = inFolder(folder, kDatabaseFolder);
+        aside = QDir(databaseDir).filePath(freshCopyName(databaseDir, QStringLiteral("Mabase du "), clock.now()));
+        if (!QFile::rename(kept, aside))
+            failure = QStringLiteral("Le fichier « %1 » n'a pas pu être mis de côté.").arg(QDir::toNativeSeparators(kept));
+    }
     if (!failure)
-        failure = store::copyDatabaseFile(inService, inDatabaseFolder(folder, databaseFileName()));
+        failure = store::copyDatabaseFile(inService, kept);
     if (!failure)
         failure = store::copyDatabaseFile(example, inService);
+    if (failure && !aside.isEmpty() && !nameTaken(kept))
+        QFile::rename(aside, kept); // nothing changed: the kept database gets its name back
     if (failure) {
         QStringList lines{QStringLiteral("L'opération n'a pas été possible,la base"),
                           QStringLiteral("servant d'exemple \"Defbase.mdb\" située"),

@@ -24,8 +24,9 @@ struct FileOutcome {
 };
 
 // Menu basedepart: puts Database/Defbase.mdb in service, keeping the former
-// database as Database/Mabase.mdb.
-FileOutcome installExampleDatabase(Dialogs &dialogs, const QString &folder);
+// database as Database/Mabase.mdb (a Database/Mabase.mdb already there is
+// first kept as "Mabase du JJ-MM-AA.mdb", never written over).
+FileOutcome installExampleDatabase(Dialogs &dialogs, const Clock &clock, const QString &folder);
 
 // Menu sauvegarder: copies Mabase.mdb into Database under a name the user types.
 FileOutcome backupDatabase(Dialogs &dialogs, const Clock &clock, const QString &folder);

@@ -353,13 +353,16 @@ TEST(ExampleDatabase, ReplacesTheDatabaseInServiceAndKeepsItInDatabase)
     makeDb(f.db("Mabase.mdb"), "plus ancienne");
     ScriptedDialogs d;
     d.answer(Answer::Yes);
-    const auto out = maintenance::installExampleDatabase(d, f.fx.folder());
+    const auto out = maintenance::installExampleDatabase(d, kClock, f.fx.folder());
     EXPECT_TRUE(out.reload);
     EXPECT_FALSE(out.nombase);
     EXPECT_EQ(markOf(f.fx.dbPath()), "exemple");
     EXPECT_EQ(markOf(f.db("Mabase.mdb")), "service");
     EXPECT_EQ(markOf(f.db("Defbase.mdb")), "exemple");
     EXPECT_EQ(filesOf(f.fx.folder()), QStringList{"Mabase.mdb"});
+    // The database kept by an earlier start with the example is kept too,
+    // under a name of its own: starting twice with the example loses nothing.
+    EXPECT_EQ(markOf(f.db("Mabase du 15-12-26.mdb")), "plus ancienne");
     ASSERT_EQ(d.shown.size(), 1);
     EXPECT_EQ(d.shown[0].title, "Construction d'une nouvelle base");
     EXPECT_EQ(d.shown[0].buttons, Buttons::YesNo);
@@ -368,6 +371,12 @@ TEST(ExampleDatabase, ReplacesTheDatabaseInServiceAndKeepsItInDatabase)
               "Cliquez sur \"OUI\" pour mettre en place une base\n\rde données servant d'exemple afin de démarrer\n\r"
               "votre TIVOLAN, sur \"NON\" pour annuler\n\rcette opération...\n\r\n\r"
               "Attention, la base de données en service va être\n\rdétruite et remplacée par la base-exemple !");
+
+    d.answer(Answer::Yes);
+    EXPECT_TRUE(maintenance::installExampleDatabase(d, kClock, f.fx.folder()).reload);
+    EXPECT_EQ(markOf(f.db("Mabase.mdb")), "exemple");
+    EXPECT_EQ(markOf(f.db("Mabase du 15-12-26.mdb")), "plus ancienne");
+    EXPECT_EQ(markOf(f.db("Mabase du 15-12-26-10h00m00.mdb")), "service");
 }
 
 TEST(ExampleDatabase, FailsWithoutTouchingAnythingWhenAFileIsMissingOrNotOurs)
@@ -383,7 +392,7 @@ TEST(ExampleDatabase, FailsWithoutTouchingAnythingWhenAFileIsMissingOrNotOurs)
             makeDb(f.db("Defbase.mdb"), "exemple");
         ScriptedDialogs d;
         d.answer(Answer::Yes);
-        EXPECT_FALSE(maintenance::installExampleDatabase(d, f.fx.folder()).reload);
+        EXPECT_FALSE(maintenance::installExampleDatabase(d, kClock, f.fx.folder()).reload);
         ASSERT_EQ(d.shown.size(), 2);
         EXPECT_EQ(d.shown[1].title, "Opération impossible !");
         EXPECT_EQ(d.shown[1].icon, Icon::Critical);
@@ -396,7 +405,7 @@ TEST(ExampleDatabase, FailsWithoutTouchingAnythingWhenAFileIsMissingOrNotOurs)
     makeDb(f.db("Defbase.mdb"), "exemple");
     ScriptedDialogs d;
     d.answer(Answer::No);
-    EXPECT_FALSE(maintenance::installExampleDatabase(d, f.fx.folder()).reload);
+    EXPECT_FALSE(maintenance::installExampleDatabase(d, kClock, f.fx.folder()).reload);
     EXPECT_EQ(markOf(f.fx.dbPath()), "service");
     EXPECT_EQ(filesOf(f.fx.path("Database")), QStringList{"Defbase.mdb"});
 }

@@ -228,7 +228,7 @@ TEST(Links, ACopyReplacesALinkAndNeverWritesThroughIt)
         else if (op == Restore)
             maintenance::restoreDatabase(d, kClock, fx.folder());
         else
-            maintenance::installExampleDatabase(d, fx.folder());
+            maintenance::installExampleDatabase(d, kClock, fx.folder());
         EXPECT_EQ(contents(victim), "ne pas toucher");
         if (op == Example) {
             EXPECT_FALSE(QFileInfo(linked).isSymLink());
