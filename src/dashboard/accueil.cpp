@@ -683,7 +683,7 @@ void Accueil::createDatabase()
     std::function<void()> import;
     if (services_.importFormerFiles)
         import = [this] { importFormerFiles(); };
-    const auto outcome = maintenance::createNewDatabase(services_.dialogs, services_.folder, import);
+    const auto outcome = maintenance::createNewDatabase(services_.dialogs, services_.clock, services_.folder, import);
     if (outcome.nombase)
         setFittedText(nombase_, *outcome.nombase);
     if (outcome.created)

@@ -90,16 +90,44 @@ std::optional<QString> makeDailyCopy(const QString &folder, const QDateTime &now
     return QDir::toNativeSeparators(dir.filePath(name));
 }
 
+namespace {
+
+// "Copie automatique 2026-12-15 10h00m00.mdb", or " (2)"... when taken.
+QString timedName(const QString &folder, const QDateTime &now)
+{
+    const QDir dir(automaticCopiesFolder(folder));
+    const QString stem = kPrefix + now.toString(QStringLiteral("yyyy-MM-dd HH'h'mm'm'ss"));
+    QString name = stem + QStringLiteral(".mdb");
+    for (int n = 2; nameTaken(dir.filePath(name)) || nameTaken(dir.filePath(name + QStringLiteral("-journal"))); ++n)
+        name = stem + QStringLiteral(" (%1).mdb").arg(n);
+    return name;
+}
+
+} // namespace
+
 FileFailure makeCopyBeforeOperation(const QString &folder, const QDateTime &now)
 {
     if (!QFileInfo::exists(databasePath(folder)))
         return std::nullopt; // nothing to keep
-    const QDir dir(automaticCopiesFolder(folder));
-    const QString stem = kPrefix + now.toString(QStringLiteral("yyyy-MM-dd HH'h'mm'm'ss"));
-    QString name = stem + QStringLiteral(".mdb");
-    for (int n = 2; nameTaken(dir.filePath(name)); ++n)
-        name = stem + QStringLiteral(" (%1).mdb").arg(n);
-    return copyInto(folder, name);
+    return copyInto(folder, timedName(folder, now));
+}
+
+FileFailure moveIntoAutomaticCopies(const QString &folder, const QDateTime &now)
+{
+    const QString inService = databasePath(folder);
+    if (!nameTaken(inService))
+        return std::nullopt;
+    if (FileFailure f = ensureFolder(folder))
+        return f;
+    const QString target = QDir(automaticCopiesFolder(folder)).filePath(timedName(folder, now));
+    // Its journal goes with it: left beside a new database of the same name,
+    // it would be played back into that one.
+    const QString journal = inService + QStringLiteral("-journal");
+    if (nameTaken(journal) && !QFile::rename(journal, target + QStringLiteral("-journal")))
+        return fileErrorReason(EACCES);
+    if (!QFile::rename(inService, target))
+        return fileErrorReason(EACCES);
+    return std::nullopt;
 }
 
 QStringList rotateAutomaticCopies(const QString &folder, const QDate &today, int days)
@@ -129,8 +157,11 @@ QStringList rotateAutomaticCopies(const QString &folder, const QDate &today, int
     const QDate limit = today.addDays(-days);
     QStringList removed;
     for (const Copy &c : copies)
-        if (c.day < limit && c.path != keep && !removeFile(c.path))
+        if (c.day < limit && c.path != keep && !removeFile(c.path)) {
             removed << QDir::toNativeSeparators(c.path);
+            if (nameTaken(c.path + QStringLiteral("-journal")))
+                removeFile(c.path + QStringLiteral("-journal"));
+        }
     return removed;
 }
 

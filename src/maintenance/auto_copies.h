@@ -37,6 +37,10 @@ std::optional<QString> makeDailyCopy(const QString &folder, const QDateTime &now
 // A copy made before a maintenance operation, with the time in its name.
 FileFailure makeCopyBeforeOperation(const QString &folder, const QDateTime &now);
 
+// Puts the database in service (and its journal, if any) among the
+// automatic copies under the time-stamped name, instead of deleting it.
+FileFailure moveIntoAutomaticCopies(const QString &folder, const QDateTime &now);
+
 // Removes the automatic copies made before `today` minus `days` days,
 // except the newest one that passes the check. The paths removed.
 QStringList rotateAutomaticCopies(const QString &folder, const QDate &today, int days);

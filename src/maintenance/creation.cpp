@@ -1,5 +1,6 @@
 #include "creation.h"
 
+#include "auto_copies.h"
 #include "common/paths.h"
 #include "store/connection.h"
 
@@ -7,7 +8,7 @@
 
 namespace tivolan::maintenance {
 
-CreationOutcome createNewDatabase(Dialogs &dialogs, const QString &folder,
+CreationOutcome createNewDatabase(Dialogs &dialogs, const Clock &clock, const QString &folder,
                                   const std::function<void()> &importFormerFiles)
 {
     CreationOutcome outcome;
@@ -27,8 +28,19 @@ CreationOutcome createNewDatabase(Dialogs &dialogs, const QString &folder,
         Buttons::YesNoCancel);
     if (first == Answer::Cancel)
         return outcome;
-    if (first == Answer::Yes && QFile::exists(path))
-        QFile::remove(path);
+    // "Destroyed" for the user, the database is in fact kept among the
+    // automatic copies (and removed with them after their keeping time): a
+    // wrong click never loses a school's register.
+    if (first == Answer::Yes) {
+        if (const FileFailure failure = moveIntoAutomaticCopies(folder, clock.now())) {
+            dialogs.inform(QStringLiteral("Opération impossible"),
+                           joinLines({QStringLiteral("La base de données en service n'a pas pu être mise de côté :"),
+                                      failure->isEmpty() ? QStringLiteral("erreur inconnue.") : *failure,
+                                      QString(), QStringLiteral("Rien n'a été modifié.")}),
+                           Icon::Critical);
+            return outcome;
+        }
+    }
 
     const Answer second = dialogs.ask(QStringLiteral("Créer une base de données"),
                                       joinLines({QStringLiteral("Cette opération va créer la structure"),

@@ -1,3 +1,5 @@
+#include "common/clock.h"
+#include "maintenance/auto_copies.h"
 #include "maintenance/creation.h"
 #include "store/readers.h"
 #include "store/schema.h"
@@ -5,6 +7,7 @@
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -14,6 +17,8 @@ using tivolan::testing::DbFixture;
 using tivolan::testing::ScriptedDialogs;
 
 namespace {
+
+const FixedClock kClock(QDate(2026, 12, 15));
 
 } // namespace
 
@@ -27,7 +32,7 @@ TEST(Creation, YesDestroysTheDatabaseInServiceAndCreatesAnEmptyOne)
     d.answer(Answer::Yes);
     d.answer(Answer::Ok);
     d.answer(Answer::No);
-    const auto out = maintenance::createNewDatabase(d, fx.folder());
+    const auto out = maintenance::createNewDatabase(d, kClock, fx.folder());
     EXPECT_TRUE(out.created);
     EXPECT_EQ(out.nombase, "Base de données: " + QDir::toNativeSeparators(fx.dbPath()));
     EXPECT_EQ(d.titles(), (QStringList{"Créer une nouvelle structure de base de données", "Créer une base de données",
@@ -39,6 +44,30 @@ TEST(Creation, YesDestroysTheDatabaseInServiceAndCreatesAnEmptyOne)
     store::Connection c(fx.dbPath());
     for (const auto &t : store::schema())
         EXPECT_EQ(store::countRows(c, t.name), 0) << t.name.toStdString();
+
+    // "Destroyed", the former database is in fact kept among the automatic
+    // copies, with the journal that was beside it.
+    const QString kept = QDir(maintenance::automaticCopiesFolder(fx.folder()))
+                             .filePath(QStringLiteral("Copie automatique 2026-12-15 10h00m00.mdb"));
+    store::Connection former(kept);
+    EXPECT_EQ(store::countRows(former, store::t::Classes), 1);
+}
+
+TEST(Creation, TheJournalBesideTheDestroyedDatabaseGoesWithIt)
+{
+    DbFixture fx;
+    fx.create();
+    fx.close();
+    tivolan::testing::writeFile(fx.dbPath() + "-journal", "journal");
+    ScriptedDialogs d;
+    d.answer(Answer::Yes);
+    d.answer(Answer::Ok);
+    d.answer(Answer::No);
+    EXPECT_TRUE(maintenance::createNewDatabase(d, kClock, fx.folder()).created);
+    EXPECT_FALSE(QFile::exists(fx.dbPath() + "-journal"));
+    EXPECT_EQ(contents(QDir(maintenance::automaticCopiesFolder(fx.folder()))
+                           .filePath(QStringLiteral("Copie automatique 2026-12-15 10h00m00.mdb-journal"))),
+              "journal");
 }
 
 TEST(Creation, NoOverAnExistingFileRefusesAndLeavesItUntouched)
@@ -51,7 +80,7 @@ TEST(Creation, NoOverAnExistingFileRefusesAndLeavesItUntouched)
     ScriptedDialogs d;
     d.answer(Answer::No);
     d.answer(Answer::Ok);
-    const auto out = maintenance::createNewDatabase(d, fx.folder());
+    const auto out = maintenance::createNewDatabase(d, kClock, fx.folder());
     EXPECT_FALSE(out.created);
     ASSERT_EQ(d.shown.size(), 3);
     EXPECT_EQ(d.shown[2].title, "Opération impossible");
@@ -71,7 +100,7 @@ TEST(Creation, CancelStopsAtEitherQuestion)
     {
         ScriptedDialogs d;
         d.answer(Answer::Cancel);
-        EXPECT_FALSE(maintenance::createNewDatabase(d, fx.folder()).created);
+        EXPECT_FALSE(maintenance::createNewDatabase(d, kClock, fx.folder()).created);
         EXPECT_EQ(d.shown.size(), 1);
         EXPECT_TRUE(QFile::exists(fx.dbPath()));
     }
@@ -81,7 +110,7 @@ TEST(Creation, CancelStopsAtEitherQuestion)
         ScriptedDialogs d;
         d.answer(Answer::Yes);
         d.answer(Answer::Cancel);
-        EXPECT_FALSE(maintenance::createNewDatabase(d, fx.folder()).created);
+        EXPECT_FALSE(maintenance::createNewDatabase(d, kClock, fx.folder()).created);
         EXPECT_FALSE(QFile::exists(fx.dbPath()));
     }
 }
@@ -94,7 +123,7 @@ TEST(Creation, TheLastYesHandsOverToTheImport)
     d.answer(Answer::Ok);
     d.answer(Answer::Yes);
     int imports = 0;
-    const auto out = maintenance::createNewDatabase(d, fx.folder(), [&] { ++imports; });
+    const auto out = maintenance::createNewDatabase(d, kClock, fx.folder(), [&] { ++imports; });
     EXPECT_TRUE(out.created);
     EXPECT_TRUE(out.importRequested);
     EXPECT_EQ(imports, 1);
