@@ -9,6 +9,7 @@
 #include "about_window.h"
 #include "choices.h"
 #include "clock_setting.h"
+#include "maintenance/copies_keeping.h"
 #include "help_window.h"
 #include "common/fit.h"
 #include "common/plain_lines.h"
@@ -358,6 +359,8 @@ void Accueil::buildMenus()
          fileCommand([this] { return maintenance::backupDatabase(services_.dialogs, services_.clock, services_.folder); }));
     item(base, "compact", QStringLiteral("Recompacter la base de données en service "),
          fileCommand([this] { return maintenance::compactDatabase(services_.dialogs, services_.clock, services_.folder); }));
+    item(base, "conservationcopies", QStringLiteral("Durée de conservation des copies &automatiques..."),
+         [this] { maintenance::askKeptDays(services_.dialogs, services_.clock, services_.folder); });
 
     QMenu *classe = menu("classe", QStringLiteral("&CLASSES"));
     item(classe, "determination", QStringLiteral("&Détermination des classes"), editor(1, "Modifications CLASSES", "Voulez-vous modifier la\ncomposition des classes ?", store::t::Classes));

@@ -3,6 +3,7 @@
 // database, a network share, a folder it cannot write; and the automatic
 // copies it makes once a day.
 #include "maintenance/auto_copies.h"
+#include "maintenance/copies_keeping.h"
 #include "maintenance/database_files.h"
 #include "maintenance/startup_checks.h"
 #include "store/connection.h"
@@ -328,6 +329,33 @@ TEST(AutomaticCopies, OneADayKeptForTheirTimeAndNeverTheLastSoundOne)
     maintenance::rotateAutomaticCopies(f.fx.folder(), last.addDays(365), 5);
     names = QDir(f.path("Database/Copies automatiques")).entryList({"*.mdb"}, QDir::Files, QDir::Name);
     EXPECT_EQ(names, QStringList{"Copie automatique " + last.addDays(-2).toString("yyyy-MM-dd") + ".mdb"});
+}
+
+TEST(AutomaticCopies, TheKeepingTimeIsSetFromTheMenuAndAWrongAnswerIsAskedAgain)
+{
+    Folder f;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(maintenance::makeDailyCopy(f.fx.folder(), kNow.addDays(i)));
+    const FixedClock clock(kNow.addDays(9));
+
+    ScriptedDialogs cancelled;
+    cancelled.type(std::nullopt);
+    maintenance::askKeptDays(cancelled, clock, f.fx.folder());
+    EXPECT_EQ(cancelled.shown.size(), 1);
+    EXPECT_EQ(cancelled.shown[0].proposed, "30");
+    EXPECT_FALSE(QFile::exists(f.path("Database/Copies automatiques/conservation.txt")));
+
+    ScriptedDialogs d;
+    for (const char *typed : {"douze", "0", " 3 "})
+        d.type(QString::fromUtf8(typed));
+    maintenance::askKeptDays(d, clock, f.fx.folder());
+    ASSERT_EQ(d.shown.size(), 6);
+    EXPECT_EQ(d.shown[1].icon, Icon::Exclamation);
+    EXPECT_TRUE(d.shown[1].text.startsWith("« douze » n'est pas un nombre de jours de 1 à 3650."));
+    EXPECT_EQ(d.shown[2].proposed, "douze");
+    EXPECT_EQ(d.shown[5].text, "Les copies automatiques sont gardées 3 jours.\n\r6 copies plus anciennes ont été supprimées.");
+    EXPECT_EQ(maintenance::keptDays(f.fx.folder()), 3);
+    EXPECT_EQ(QDir(f.path("Database/Copies automatiques")).entryList({"*.mdb"}, QDir::Files).size(), 4);
 }
 
 TEST(AutomaticCopies, TheRestoreListShowsEveryCopyNewestFirst)
