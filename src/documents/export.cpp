@@ -19,45 +19,7 @@ QString dateText(const QDate &d) { return dayMonthYear(d); }
 
 constexpr char kFieldEnd = '\xFF'; // never a byte of UTF-8
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A plain number: an optional sign, digits, an optional decimal part.
-bool isPlainNumber(QByteArrayView f)
-{
-    qsizetype i = 0;
-    if (i < f.size() && (f[i] == '+' || f[i] == '-'))
-        ++i;
-    const qsizetype digits = i;
-    while (i < f.size() && isDigit(f[i]))
-        ++i;
-    if (i == digits)
-        return false;
-    if (i < f.size() && (f[i] == ',' || f[i] == '.')) {
-        const qsizetype decimals = ++i;
-        while (i < f.size() && isDigit(f[i]))
-            ++i;
-        if (i == decimals)
-            return false;
-    }
-    return i == f.size();
-}
-
 } // namespace
-
-bool csvNeedsMark(QByteArrayView f)
-{
-    if (f.isEmpty())
-        return false;
-    const char c = f[0];
-    // What a spreadsheet would take for a formula (OWASP's list); a plain
-    // signed number stays a number.
-    if (c == '=' || c == '@' || c == '\t' || c == '\r')
-        return true;
-    if (c == '+' || c == '-')
-        return !isPlainNumber(f);
-    // A code of digits whose leading zero a spreadsheet would drop.
-    return c == '0' && f.size() > 1 && std::all_of(f.begin(), f.end(), isDigit);
-}
 
 namespace {
 

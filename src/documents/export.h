@@ -5,6 +5,7 @@
 
 #include "criterion_list.h"
 #include "common/index_iterator.h"
+#include "formats/csv_mark.h"
 #include "store/records.h"
 
 #include <QByteArray>
@@ -73,9 +74,8 @@ struct DocumentRows {
 // whole ("'=1+1", "'+33 6 12 34 56 78", "'01000").
 QByteArray csvBytes(const DocumentRows &rows);
 
-// A field starting like a formula ("=", "+", "-", "@", a tab, a CR), unless
-// it is a plain signed number; or a code of digits with a leading zero.
-bool csvNeedsMark(QByteArrayView field);
+// A field starting like a formula, or a code with a leading zero.
+using formats::csvNeedsMark;
 
 // The extensions of the files DOCUMENTS holds under one numbering: a number
 // taken by "Document 3.rtf" is not given to a PDF, and the other way round.

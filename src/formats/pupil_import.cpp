@@ -1,6 +1,8 @@
 // Planning an import of pupils against the register, and writing it.
 #include "pupil_import.h"
 
+#include "csv_mark.h"
+
 #include "common/paths.h"
 #include "common/text.h"
 #include "store/connection.h"
@@ -136,14 +138,17 @@ private:
 // One row's values by target: the first non-empty column of each target.
 class RowValues {
 public:
-    RowValues(const QStringList &row, const QList<Target> &columns)
+    // `unmark`: the register's own CSV, whose texts that a spreadsheet would
+    // take for formulas or numbers left with an apostrophe before them.
+    RowValues(const QStringList &row, const QList<Target> &columns, bool unmark = false)
     {
         for (qsizetype i = 0; i < columns.size() && i < row.size(); ++i) {
             const int t = int(columns[i]);
             if (columns[i] == Target::Ignore || t < 0 || t >= kTargets || !values_[t].isEmpty())
                 continue;
-            values_[t] = row[i].contains(QChar(0x00A0)) ? QString(row[i]).replace(QChar(0x00A0), QLatin1Char(' ')).trimmed()
-                                                        : row[i].trimmed();
+            const QString &cell = unmark ? csvUnmarked(row[i]) : row[i];
+            values_[t] = cell.contains(QChar(0x00A0)) ? QString(cell).replace(QChar(0x00A0), QLatin1Char(' ')).trimmed()
+                                                      : cell.trimmed();
         }
     }
     QString operator()(Target t) const { return int(t) < kTargets ? values_[int(t)] : QString(); }
@@ -168,10 +173,12 @@ void planPupils(const SheetTable &table, const Matching &matching, const Registe
     QHash<QString, int> newClassIndex;
     const ClassFinder classes(state.classes);
     static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
+    // The register's own CSV (never its spreadsheets) marks some texts.
+    const bool markedTexts = matching.source == Source::Register && !table.encoding.isEmpty();
 
     for (qsizetype r = 0; r < table.rows.size(); ++r) {
         const int line = r < table.lines.size() ? table.lines[r] : int(r) + 2;
-        const RowValues v(table.rows[r], matching.columns);
+        const RowValues v(table.rows[r], matching.columns, markedTexts);
         auto refuse = [&](const QString &reason) { plan.refused << RefusedLine{line, reason}; };
         QSet<Target> given;
 

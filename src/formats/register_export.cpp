@@ -1,5 +1,7 @@
 #include "register_export.h"
 
+#include "csv_mark.h"
+
 #include "common/text.h"
 #include "store/connection.h"
 #include "store/readers.h"
@@ -79,7 +81,7 @@ namespace {
 void appendField(QString &out, const QString &field)
 {
     if (field.contains(QLatin1Char(';')) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\r'))
-        || field.contains(QLatin1Char('\n'))) {
+        || field.contains(QLatin1Char('\n')) || field.startsWith(QLatin1Char('\''))) {
         out += QLatin1Char('"');
         out += QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\""));
         out += QLatin1Char('"');
@@ -107,6 +109,8 @@ QByteArray registerCsv(const QList<QVariantList> &rows)
             const QVariant &v = row[i];
             if (v.typeId() == QMetaType::QDate)
                 appendDayMonthYear(text, v.toDate());
+            else if (v.typeId() == QMetaType::QString)
+                appendField(text, csvMarked(v.toString())); // read back by the import, unmarked
             else
                 appendField(text, v.toString());
         }

@@ -46,7 +46,8 @@ QList<QVariantList> readRegisterRows(const store::Connection &c);
 // The rows as the other lists leave for a spreadsheet: UTF-8 with a byte
 // order mark, ";" between fields, CR LF after each row, a field holding ";",
 // a quote or a line end put between quotes (its quotes doubled); dates
-// JJ/MM/AAAA.
+// JJ/MM/AAAA; a text a spreadsheet would take for a formula or a number
+// marked with an apostrophe (`csvMarked`), which the import takes off.
 QByteArray registerCsv(const QList<QVariantList> &rows);
 
 } // namespace tivolan::formats

@@ -376,3 +376,35 @@ TEST(PupilImport, TheExampleSchoolComesBackExactlyThroughItsExport)
         << err.toStdString();
     EXPECT_EQ(everyPupil(QDir(second).filePath("Mabase.mdb")), expected);
 }
+
+// Texts a spreadsheet would take for formulas or numbers leave the register's
+// CSV marked with an apostrophe, and come back through the import exactly.
+TEST(PupilImport, FormulaLikeTextsLeaveMarkedAndComeBackExactly)
+{
+    QTemporaryDir dir;
+    example::writeDatabase(QStringLiteral(TIVOLAN_EXAMPLE_DATA), dir.path(), kToday);
+    const QString example = dir.filePath("Defbase.mdb");
+    QByteArray csv;
+    {
+        store::Connection c(example);
+        c.exec(QStringLiteral("UPDATE \"Elèves\" SET NOMS = '=1+1', \"Prénoms\" = '''=y', \"néà\" = '@x', "
+                              "\"téldom\" = '+33 6 12 34 56 78', Observations = '-2', Informations = '''bonjour', "
+                              "matricule = '0042' WHERE ID = (SELECT MIN(ID) FROM \"Elèves\")"));
+        csv = registerCsv(readRegisterRows(c));
+    }
+    const QString text = QString::fromUtf8(csv);
+    for (const char *field : {"\"'=1+1\"", "\"''=y\"", "\"'@x\"", "\"'+33 6 12 34 56 78\"", ";-2;", "\"'bonjour\"", "\"'0042\""})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(field))) << field;
+
+    const QList<QStringList> expected = everyPupil(example);
+    const QString target = dir.filePath("vide");
+    QDir().mkpath(target);
+    store::Connection::create(QDir(target).filePath("Mabase.mdb"));
+    tivolan::testing::writeFile(dir.filePath("registre.csv"), csv);
+    QString out, err;
+    ASSERT_EQ(app::runImportPupils({target, {dir.filePath("registre.csv")}, {}},
+                                   {[&](const QString &s) { out += s; }, [&](const QString &s) { err += s; }}),
+              app::kActionDone)
+        << err.toStdString();
+    EXPECT_EQ(everyPupil(QDir(target).filePath("Mabase.mdb")), expected);
+}
