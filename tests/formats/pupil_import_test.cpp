@@ -42,6 +42,16 @@ QList<QStringList> everyPupil(const QString &dbPath)
     return out;
 }
 
+// Imports `file` into a new empty register in `folder`: the action's exit
+// code, its messages in `err`.
+int importIntoNewRegister(const QString &folder, const QString &file, QString *err)
+{
+    QDir().mkpath(folder);
+    store::Connection::create(QDir(folder).filePath("Mabase.mdb"));
+    QString out;
+    return app::runImportPupils({folder, {file}, {}}, {[&](const QString &s) { out += s; }, [&](const QString &s) { *err += s; }});
+}
+
 QList<QStringList> rowsOf(const QString &dbPath, const QString &sql)
 {
     store::Connection c(dbPath);
@@ -337,14 +347,9 @@ TEST(PupilImport, TheExampleSchoolComesBackExactlyThroughItsExport)
     ASSERT_GT(expected.size(), 50);
 
     const QString target = dir.filePath("vide");
-    QDir().mkpath(target);
-    store::Connection::create(QDir(target).filePath("Mabase.mdb"));
     tivolan::testing::writeFile(dir.filePath("registre.csv"), csv);
-    QString out, err;
-    ASSERT_EQ(app::runImportPupils({target, {dir.filePath("registre.csv")}, {}},
-                                   {[&](const QString &s) { out += s; }, [&](const QString &s) { err += s; }}),
-              app::kActionDone)
-        << err.toStdString();
+    QString err;
+    ASSERT_EQ(importIntoNewRegister(target, dir.filePath("registre.csv"), &err), app::kActionDone) << err.toStdString();
     const QString imported = QDir(target).filePath("Mabase.mdb");
     EXPECT_EQ(everyPupil(imported), expected);
     // The classes and towns the pupils name come with them.
@@ -368,12 +373,7 @@ TEST(PupilImport, TheExampleSchoolComesBackExactlyThroughItsExport)
     ASSERT_TRUE(writeXlsx(dir.filePath("registre.xlsx"), QStringLiteral("Registre"), registerSheetColumns(), rows, &error))
         << error.toStdString();
     const QString second = dir.filePath("vide2");
-    QDir().mkpath(second);
-    store::Connection::create(QDir(second).filePath("Mabase.mdb"));
-    ASSERT_EQ(app::runImportPupils({second, {dir.filePath("registre.xlsx")}, {}},
-                                   {[&](const QString &s) { out += s; }, [&](const QString &s) { err += s; }}),
-              app::kActionDone)
-        << err.toStdString();
+    ASSERT_EQ(importIntoNewRegister(second, dir.filePath("registre.xlsx"), &err), app::kActionDone) << err.toStdString();
     EXPECT_EQ(everyPupil(QDir(second).filePath("Mabase.mdb")), expected);
 }
 
@@ -398,13 +398,8 @@ TEST(PupilImport, FormulaLikeTextsLeaveMarkedAndComeBackExactly)
 
     const QList<QStringList> expected = everyPupil(example);
     const QString target = dir.filePath("vide");
-    QDir().mkpath(target);
-    store::Connection::create(QDir(target).filePath("Mabase.mdb"));
     tivolan::testing::writeFile(dir.filePath("registre.csv"), csv);
-    QString out, err;
-    ASSERT_EQ(app::runImportPupils({target, {dir.filePath("registre.csv")}, {}},
-                                   {[&](const QString &s) { out += s; }, [&](const QString &s) { err += s; }}),
-              app::kActionDone)
-        << err.toStdString();
+    QString err;
+    ASSERT_EQ(importIntoNewRegister(target, dir.filePath("registre.csv"), &err), app::kActionDone) << err.toStdString();
     EXPECT_EQ(everyPupil(QDir(target).filePath("Mabase.mdb")), expected);
 }
