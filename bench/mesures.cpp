@@ -13,6 +13,7 @@
 // machine weighs on both alike; each line gives the medians.
 
 #include "ecole.h"
+#include "mesures_outils.h"
 
 #include "app/program.h"
 #include "common/paths.h"
@@ -55,41 +56,10 @@
 extern char **environ;
 
 using namespace tivolan;
+using namespace tivolan::bench;
 
 namespace {
 
-// ---------------------------------------------------------------- clocks
-
-double seconds(clockid_t id)
-{
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-double cpuNow() { return seconds(CLOCK_PROCESS_CPUTIME_ID); }
-double wallNow() { return seconds(CLOCK_MONOTONIC); }
-double childrenCpu()
-{
-    rusage ru{};
-    getrusage(RUSAGE_CHILDREN, &ru);
-    auto s = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return s(ru.ru_utime) + s(ru.ru_stime);
-}
-
-// One timed run: CPU and wall time in milliseconds, and what went wrong.
-struct Run {
-    double cpuMs = 0, wallMs = 0;
-    QString error;
-};
-
-class Stopwatch {
-public:
-    Stopwatch() : cpu_(cpuNow()), wall_(wallNow()) {}
-    Run stop(QString error = {}) const { return {(cpuNow() - cpu_) * 1e3, (wallNow() - wall_) * 1e3, std::move(error)}; }
-
-private:
-    double cpu_, wall_;
-};
 
 // ---------------------------------------------------------------- windows
 
@@ -180,82 +150,6 @@ public:
     void hideProgress() override {}
 };
 
-// ---------------------------------------------------------------- C API
-
-class ReadDb {
-public:
-    explicit ReadDb(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            error = QString::fromUtf8(sqlite3_errmsg(db_));
-    }
-    ~ReadDb() { sqlite3_close(db_); }
-    // The first column of the first row, as text; empty when none.
-    QString value(const QString &sql)
-    {
-        sqlite3_stmt *s = nullptr;
-        QString out;
-        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-        sqlite3_finalize(s);
-        return out;
-    }
-    sqlite3 *db_ = nullptr;
-    QString error;
-};
-
-QString sqlText(const QString &s) { return QLatin1Char('\'') + QString(s).replace("'", "''") + QLatin1Char('\''); }
-
-// ---------------------------------------------------------------- the sqlite3 shell
-
-QString sqliteShell()
-{
-    for (const char *p : {"/usr/bin/sqlite3", "/usr/local/bin/sqlite3", "/bin/sqlite3"})
-        if (QFileInfo(QString::fromLatin1(p)).isExecutable())
-            return QString::fromLatin1(p);
-    return {};
-}
-
-// Runs `program args` with its output into `out`, its errors into `out`.err;
-// the CPU time is the children's (user + system) around the waited child.
-Run runChild(const QString &program, const QStringList &args, const QString &out, int *exitCode = nullptr)
-{
-    QList<QByteArray> bytes{program.toLocal8Bit()};
-    for (const QString &a : args)
-        bytes << a.toUtf8();
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    const QByteArray outPath = out.toLocal8Bit(), errPath = (out + ".err").toLocal8Bit();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    const double cpu0 = childrenCpu(), wall0 = wallNow();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return {0, 0, QStringLiteral("lancement de %1 impossible").arg(program)};
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Run run{(childrenCpu() - cpu0) * 1e3, (wallNow() - wall0) * 1e3, {}};
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (exitCode)
-        *exitCode = code;
-    if (code != 0) {
-        QFile err(out + ".err");
-        err.open(QIODevice::ReadOnly);
-        run.error = QStringLiteral("%1 a échoué (%2) : %3")
-                        .arg(QFileInfo(program).fileName())
-                        .arg(code)
-                        .arg(QString::fromUtf8(err.read(300)).trimmed());
-    }
-    return run;
-}
 
 // ---------------------------------------------------------------- documents
 
@@ -430,117 +324,6 @@ int memoryChild(const QString &folder, int pupils, int index)
     return 0;
 }
 
-// ---------------------------------------------------------------- results
-
-double median(QList<double> v)
-{
-    if (v.isEmpty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-struct Result {
-    QString operation;
-    int pupils = 0;
-    QList<double> projectCpu, projectWall, peerCpu, peerWall;
-    qint64 textBytes = -1; // UTF-16 size of the text
-    double peakMb = -1;    // extra resident memory of the run
-    QString error;
-
-    double ratio() const
-    {
-        const double p = median(peerCpu);
-        return p > 0 ? median(projectCpu) / p : 0;
-    }
-};
-
-QString pad(const QString &s, int width) { return s.leftJustified(width, QLatin1Char(' ')); }
-QString num(double v, int decimals = 1) { return QString::number(v, 'f', decimals); }
-
-QString lineOf(const Result &r)
-{
-    if (r.projectCpu.isEmpty() || r.peerCpu.isEmpty())
-        return pad(r.operation, 44) + QString::number(r.pupils).rightJustified(7) + QStringLiteral("  ÉCHEC : ") + r.error;
-    QString s = pad(r.operation, 44) + QString::number(r.pupils).rightJustified(7) + QStringLiteral("  projet ")
-                + num(median(r.projectCpu)).rightJustified(9) + QStringLiteral(" ms  pair ")
-                + num(median(r.peerCpu)).rightJustified(9) + QStringLiteral(" ms  rapport ")
-                + num(r.ratio(), 2).rightJustified(6) + QStringLiteral("  (mur ") + num(median(r.projectWall))
-                + QStringLiteral(" / ") + num(median(r.peerWall)) + QStringLiteral(" ms)");
-    if (r.textBytes >= 0)
-        s += QStringLiteral("  texte ") + num(r.textBytes / 1024.0, 0) + QStringLiteral(" Ko");
-    if (r.peakMb >= 0)
-        s += QStringLiteral("  pic mémoire ") + num(r.peakMb) + QStringLiteral(" Mo (limite ")
-             + num(2 * r.textBytes / 1048576.0 + 60) + QStringLiteral(")");
-    if (!r.error.isEmpty())
-        s += QStringLiteral("  ÉCHEC : ") + r.error;
-    return s;
-}
-
-void say(const QString &s)
-{
-    std::printf("%s\n", s.toUtf8().constData());
-    std::fflush(stdout);
-}
-void note(const QString &s)
-{
-    std::fprintf(stderr, "%s\n", s.toUtf8().constData());
-    std::fflush(stderr);
-}
-
-QString readFileText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-QString machine()
-{
-    QString model;
-    int cores = 0;
-    for (const QString &line : readFileText(QStringLiteral("/proc/cpuinfo")).split('\n')) {
-        if (line.startsWith(QLatin1String("model name")) && model.isEmpty())
-            model = line.section(':', 1).trimmed();
-        if (line.startsWith(QLatin1String("processor")))
-            ++cores;
-    }
-    return QStringLiteral("Processeur : %1, %2 cœurs").arg(model.isEmpty() ? QStringLiteral("inconnu") : model).arg(cores);
-}
-QString loadAverage() { return readFileText(QStringLiteral("/proc/loadavg")).trimmed(); }
-
-bool writeTable(const QString &path, const QList<Result> &results, const QString &head, const QString &tail)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QTextStream out(&f);
-    const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    auto cell = [](const QString &s) { return QLatin1Char('"') + QString(s).replace("\"", "\"\"") + QLatin1Char('"'); };
-    if (csv) {
-        out << "operation,eleves,projet_cpu_ms,pair_cpu_ms,rapport,projet_mur_ms,pair_mur_ms,texte_octets,pic_memoire_mo,erreur\n";
-    } else {
-        out << "# Mesures\n\n- " << QString(head).replace('\n', QStringLiteral("\n- ")) << "\n\n"
-            << "| opération | élèves | projet CPU (ms) | pair CPU (ms) | rapport | projet mur (ms) | pair mur (ms) | texte (Ko) | pic mémoire (Mo) | erreur |\n"
-            << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
-    }
-    for (const Result &r : results) {
-        const QStringList cells{csv ? cell(r.operation) : r.operation,
-                                QString::number(r.pupils),
-                                num(median(r.projectCpu)),
-                                num(median(r.peerCpu)),
-                                num(r.ratio(), 2),
-                                num(median(r.projectWall)),
-                                num(median(r.peerWall)),
-                                r.textBytes < 0 ? QString() : csv ? QString::number(r.textBytes) : num(r.textBytes / 1024.0, 0),
-                                r.peakMb < 0 ? QString() : num(r.peakMb),
-                                csv ? cell(r.error) : r.error};
-        out << (csv ? cells.join(',') : QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |")) << '\n';
-    }
-    if (!csv)
-        out << "\n- " << tail << '\n';
-    return true;
-}
 
 // ---------------------------------------------------------------- the measures
 
