@@ -29,6 +29,15 @@ void print(std::FILE *to, const QString &text)
     std::fflush(to);
 }
 
+// An action without a window speaks French on its standard error, and only
+// of what went wrong: Qt's own English notes (no XDG_RUNTIME_DIR for root,
+// fonts) are left out; its critical and fatal messages stay.
+void quietQtNotes(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        print(stderr, message + QLatin1Char('\n'));
+}
+
 QString programFolder(const tivolan::app::CommandLine &line)
 {
     return tivolan::app::chooseProgramFolder(line.folder, qEnvironmentVariable("TIVOLAN_DOSSIER"),
@@ -73,6 +82,7 @@ int main(int argc, char **argv)
         // platform paints PDF files and measures fonts), the folder is not prepared.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(quietQtNotes);
         QGuiApplication app(argc, argv);
         const tivolan::app::ActionRequest request{programFolder(line), line.arguments, line.flags};
         const tivolan::app::ActionOutput output{[](const QString &text) { print(stdout, text); },
