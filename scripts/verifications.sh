@@ -38,8 +38,11 @@ done
 # prises dans les fichiers Access des tests. La bibliothèque elle-même plante
 # ou tourne sans fin sur certains fichiers endommagés ; le programme la fait
 # donc travailler dans un processus fils. Le fuzzing continue après ces
-# fichiers, puis chacun d'eux (quelques-uns) est donné au programme, qui doit
-# le refuser par un message en français, sans planter ni rien laisser.
+# fichiers ; ensuite :
+# - un plantage trouvé dont le rapport désigne notre code (src/) est une faute ;
+# - chaque fichier trouvé (quelques-uns) et un fichier connu pour faire boucler
+#   libmdb sont donnés au programme, qui doit les convertir ou les refuser par
+#   un message en français (code 1, rien laissé), jamais planter ni bloquer.
 corpus="$FUZZ_BUILD/corpus-access"
 trouves="$FUZZ_BUILD/trouves-access"
 mkdir -p "$corpus" "$trouves"
@@ -47,12 +50,29 @@ cp -n "$TIVOLAN_SOURCES"/tests/formats/data/jet/*.mdb "$TIVOLAN_SOURCES"/tests/f
 (cd "$FUZZ_BUILD" && "./fuzz/fuzz_access" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
    -max_total_time="$SECONDES_FUZZ" -timeout=10 -rss_limit_mb=2048 -max_len=400000 -print_final_stats=1 \
    -artifact_prefix="$trouves/" "$corpus" 2>&1 | { grep -v "^mdb_\|^Unable\|^Warning\|^Error" || true; } | tail -n 12)
+for fichier in "$trouves"/crash-*; do
+  [ -f "$fichier" ] || continue
+  rapport="$("$FUZZ_BUILD/fuzz/fuzz_access" "$fichier" 2>&1 | grep "^SUMMARY" || true)"
+  if printf '%s' "$rapport" | grep -q "/src/\|tivolan::"; then
+    echo "Faute dans la lecture Access du programme : $fichier" >&2
+    echo "$rapport" >&2
+    exit 1
+  fi
+  if [ -n "$rapport" ]; then
+    echo "Faute de libmdb, contenue par le processus fils : $rapport"
+  fi
+done
 essais="$(mktemp -d)"
 for fichier in $(ls "$trouves" | head -n 2) "$TIVOLAN_SOURCES/tests/formats/data/jet/endommages/boucle.mdb"; do
   [ -f "$fichier" ] || fichier="$trouves/$fichier"
+  rm -f "$essais/Nouveau.mdb"
   rc=0
   timeout 300 "$ASAN_BUILD/src/app/tivolan" --convertir-access "$fichier" "$essais/Nouveau.mdb" \
     >/dev/null 2>"$essais/erreur.txt" || rc=$?
+  if [ "$rc" -eq 0 ] && [ -f "$essais/Nouveau.mdb" ]; then
+    echo "Converti : $(basename "$fichier")"
+    continue
+  fi
   if [ "$rc" -ne 1 ] || ! grep -q "^Conversion impossible de" "$essais/erreur.txt" || [ -e "$essais/Nouveau.mdb" ]; then
     echo "Fichier Access endommagé mal refusé (code $rc) : $fichier" >&2
     cat "$essais/erreur.txt" >&2
