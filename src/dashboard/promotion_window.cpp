@@ -121,7 +121,7 @@ PromotionWindow::PromotionWindow(Dialogs &dialogs, const Clock &clock, QString f
     numbers_->setObjectName(QStringLiteral("classespassage"));
     numbers_->setAccessibleName(QStringLiteral("Classes et passages"));
     numbers_->setHorizontalHeaderLabels(
-        {QStringLiteral("Classe"), QStringLiteral("Élèves cette année"), QStringLiteral("Élèves l'an prochain")});
+        {QStringLiteral("Classe"), QStringLiteral("Cette année"), QStringLiteral("L'an prochain")});
     numbers_->verticalHeader()->hide();
     numbers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     numbers_->setSelectionMode(QAbstractItemView::NoSelection);
