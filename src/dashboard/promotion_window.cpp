@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -102,7 +104,7 @@ PromotionWindow::PromotionWindow(Dialogs &dialogs, const Clock &clock, QString f
     settings->setColumnStretch(5, 1);
     layout->addLayout(settings);
 
-    auto *tables = new QHBoxLayout;
+    auto *tables = tables_ = new QHBoxLayout;
     pupils_ = new QTableWidget(0, 5, this);
     pupils_->setObjectName(QStringLiteral("elevespassage"));
     pupils_->setAccessibleName(QStringLiteral("Elèves et classe de l'an prochain"));
@@ -119,7 +121,7 @@ PromotionWindow::PromotionWindow(Dialogs &dialogs, const Clock &clock, QString f
     numbers_->setObjectName(QStringLiteral("classespassage"));
     numbers_->setAccessibleName(QStringLiteral("Classes et passages"));
     numbers_->setHorizontalHeaderLabels(
-        {QStringLiteral("Classe"), QStringLiteral("Élèves cette année"), QStringLiteral("Élèves l'an prochain")});
+        {QStringLiteral("Classe"), QStringLiteral("Cette année"), QStringLiteral("L'an prochain")});
     numbers_->verticalHeader()->hide();
     numbers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     numbers_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -190,7 +192,41 @@ bool PromotionWindow::load()
     wholeClass_->addItems(choices());
     filling_ = false;
     fillPupils();
+    fitToContents();
     return true;
+}
+
+namespace {
+
+// The width a table needs to show all its columns whole, at their contents' width.
+int wholeWidth(const QTableWidget *t)
+{
+    int width = 2 * t->frameWidth() + t->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < t->columnCount(); ++c)
+        width += std::max(static_cast<const QAbstractItemView *>(t)->sizeHintForColumn(c), t->horizontalHeader()->sectionSizeHint(c));
+    return width;
+}
+
+} // namespace
+
+void PromotionWindow::fitToContents()
+{
+    // Each table gets the room its columns need; the window asks for the
+    // sum, within the screen (a table too wide for it scrolls).
+    const int pupils = wholeWidth(pupils_), numbers = wholeWidth(numbers_);
+    tables_->setStretch(0, pupils);
+    tables_->setStretch(1, numbers);
+    const QMargins m = layout()->contentsMargins();
+    wanted_ = pupils + numbers + tables_->spacing() + m.left() + m.right() + 2;
+    QSize size = sizeHint();
+    if (const QScreen *s = screen())
+        size = size.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+    resize(size);
+}
+
+QSize PromotionWindow::sizeHint() const
+{
+    return QDialog::sizeHint().expandedTo(QSize(std::max(1100, wanted_), 620));
 }
 
 void PromotionWindow::fillPupils()

@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -47,9 +48,12 @@ public:
     void setSchoolYear(int firstYear);
     void confirm();
     const maintenance::PromotionOutcome &outcome() const { return outcome_; }
+    // Wide enough to show every column of both tables whole.
+    QSize sizeHint() const override;
 
 private:
     void fillPupils();
+    void fitToContents();
     void showClass();
     void pupilChanged(int row);
     void updateNumbers();
@@ -68,6 +72,8 @@ private:
     QTableWidget *pupils_ = nullptr;
     QTableWidget *numbers_ = nullptr;
     QLabel *leaving_ = nullptr;
+    QHBoxLayout *tables_ = nullptr;
+    int wanted_ = 0; // the width that shows every column whole
     QPushButton *confirm_ = nullptr;
     bool filling_ = false;
 };

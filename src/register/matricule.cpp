@@ -14,9 +14,42 @@ namespace tivolan::reg {
 
 namespace {
 
-QString day(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+// dd/MM/yyyy, written directly: three dates a pupil, on registers of
+// hundreds of thousands of pupils.
+QString day(const QDate &d)
+{
+    if (!d.isValid())
+        return {};
+    int y = 0, m = 0, dd = 0;
+    d.getDate(&y, &m, &dd);
+    if (y < 1000 || y > 9999)
+        return d.toString(QStringLiteral("dd/MM/yyyy"));
+    const char16_t text[10] = {char16_t(u'0' + dd / 10), char16_t(u'0' + dd % 10), u'/', char16_t(u'0' + m / 10),
+                               char16_t(u'0' + m % 10),  u'/', char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10),
+                               char16_t(u'0' + y / 10 % 10), char16_t(u'0' + y % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
 
-QDate dateOf(const store::Statement &s, int column) { return store::dateFromStored(s.isNull(column) ? QVariant() : QVariant(s.text(column))); }
+// A stored date: the usual AAAA-MM-JJ read from the engine's bytes at once,
+// anything else as every reader reads it.
+QDate dateOf(const store::Statement &s, int column)
+{
+    if (s.isNull(column))
+        return {};
+    const std::string_view b = s.bytes(column);
+    const auto digit = [&b](size_t i) { return b[i] >= '0' && b[i] <= '9'; };
+    if (b.size() >= 10 && b[4] == '-' && b[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5)
+        && digit(6) && digit(8) && digit(9)) {
+        const auto number = [&b](size_t at, size_t n) {
+            int v = 0;
+            for (size_t i = at; i < at + n; ++i)
+                v = v * 10 + (b[i] - '0');
+            return v;
+        };
+        return QDate(number(0, 4), number(5, 2), number(8, 2));
+    }
+    return store::dateFromStored(QVariant(s.text(column)));
+}
 
 QString schoolYearLabel(int first) { return QStringLiteral("Année scolaire %1 - %2").arg(first).arg(first + 1); }
 
@@ -48,7 +81,15 @@ QList<MatriculeEntry> readMatricule(const store::Connection &c, std::optional<in
             if (!towns.contains(t.text(0)))
                 towns.insert(t.text(0), t.text(1));
     }
+    // Room for every record at once: growing a list of large entries row
+    // by row would move them all again at each step.
     QList<MatriculeEntry> out;
+    {
+        store::Statement n(c, QStringLiteral("SELECT (SELECT count(*) FROM \"Elèves\")")
+                                  + (archive ? QStringLiteral(" + (SELECT count(*) FROM \"Radiés\")") : QString()));
+        if (n.next())
+            out.reserve(n.integer(0));
+    }
     store::Statement s(c, sql, values);
     while (s.next()) {
         MatriculeEntry e;

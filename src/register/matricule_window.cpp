@@ -48,7 +48,11 @@ public:
         case 2: return e.prenoms;
         case 3: return day(e.nele);
         case 4: return e.neA;
-        case 5: return e.pere + QStringLiteral(" / ") + e.mere;
+        case 5: {
+            QStringList parents{e.pere, e.mere};
+            parents.removeAll(QString());
+            return parents.join(QStringLiteral(" / "));
+        }
         case 6: return QStringList{e.adresse, e.codePostal, e.town}.join(QLatin1Char(' ')).simplified();
         case 7: return day(e.admitted);
         case 8: return e.classe;

@@ -1,7 +1,7 @@
 // A program that runs one file operation of TIVOLAN on a program folder and
 // can be stopped dead at any of its file operations (see common/file_seam.h):
 //
-//   tivolan_crash_child <backup|restore|compact|import|save|importeleves> <folder> <stop at point n, 0: never>
+//   tivolan_crash_child <backup|restore|compact|import|save|importeleves|promotion> <folder> <stop at point n, 0: never>
 //
 // When it is not stopped it prints "points <n>", the number of points it passed.
 
@@ -11,6 +11,7 @@
 #include "formats/pupil_import.h"
 #include "maintenance/database_files.h"
 #include "maintenance/former_import.h"
+#include "maintenance/promotion.h"
 #include "record/record_store.h"
 #include "store/connection.h"
 #include "support/scripted_dialogs.h"
@@ -86,6 +87,10 @@ int main(int argc, char **argv)
             }
             done = formats::writeImport(folder, plan, {}, clock.today()).added == plan.added.size() && !plan.added.isEmpty();
         }
+    } else if (operation == QLatin1String("promotion")) {
+        // The year-end promotion as proposed, confirmed.
+        d.answer(Answer::Yes);
+        done = maintenance::runPromotion(d, clock, folder, maintenance::promotionPlan(folder, clock.today())).done;
     } else {
         std::fprintf(stderr, "unknown operation\n");
         return 2;

@@ -204,6 +204,21 @@ TEST_P(Crash, EveryStopLeavesAWholeDatabase)
         makeSchool(master + QStringLiteral("/Database/Copie.mdb"), 50);
     if (op_ == QLatin1String("importeleves"))
         writePupilsFile(master + QStringLiteral("/onde.csv"), op.pupils);
+    if (op_ == QLatin1String("promotion")) {
+        // Classes of real levels, one of them double, and some CM2 pupils
+        // who leave the school (archived in the register of removed pupils).
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(master + QStringLiteral("/Mabase.mdb")).constData(), &db), SQLITE_OK);
+        const char *sql = "BEGIN;"
+                          "UPDATE Classes SET Nom_Classe = CASE Code_Classe WHEN 'A' THEN 'CP' WHEN 'B' THEN 'CE1-CE2' "
+                          "ELSE 'CM1-CM2' END;"
+                          "UPDATE \"Elèves\" SET Classe = CASE Classe WHEN 'Classe A' THEN 'CP' WHEN 'Classe B' THEN 'CE1-CE2' "
+                          "ELSE 'CM1-CM2' END;"
+                          "UPDATE \"Elèves\" SET \"néle\" = '2016' || substr(\"néle\", 5) WHERE Classe = 'CM1-CM2' AND ID % 2 = 0;"
+                          "COMMIT;";
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
     const QByteArray before = contentOf(master + QStringLiteral("/Mabase.mdb"));
     ASSERT_FALSE(before.isEmpty());
 
@@ -263,7 +278,8 @@ INSTANTIATE_TEST_SUITE_P(FileOperations, Crash,
                                            Operation{"restore", 20000, {"Database/Basedu15-12-26.mdb"}},
                                            Operation{"compact", 20000, {}}, Operation{"save", 20000, {}},
                                            Operation{"import", 2000, {}},
-                                           Operation{"importeleves", 2000, {"Database/Avant import 15-12-26.mdb"}}),
+                                           Operation{"importeleves", 2000, {"Database/Avant import 15-12-26.mdb"}},
+                                           Operation{"promotion", 2000, {"Database/Avant passage 2026-2027.mdb"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -94,4 +95,39 @@ TEST(PromotionWindow, ShowsEachPupilWithHisClassNextYearAndWritesNothingUntilCon
     EXPECT_TRUE(dialogs.shown.last().text.startsWith("Confirmez-vous le passage de fin d'année scolaire 2025-2026 ?"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// Long class names and a surname of the longest kind: at the width the window
+// asks for, every column of both tables is whole, next year's class first of
+// all (it is what the director checks).
+TEST(PromotionWindow, AsksForTheWidthThatShowsEveryColumnWhole)
+{
+    tivolan::testing::DbFixture db;
+    db.create();
+    db.addClass("A", "GRANDE SECTION MATERNELLE", "GS");
+    db.addClass("B", "Cours préparatoire", "CP");
+    db.addClass("C", "CM1 COURS MOYEN 1ERE ANNEE", "CM1");
+    db.addClass("D", "SPECIALISEE ULIS ECOLE", "SPEC");
+    db.addPupil("D'ALMEIDA-FERREIRA DE OLIVEIRA", "Anaïs Éléonore Marie-Thé", "2", QDate(2020, 1, 1),
+                "GRANDE SECTION MATERNELLE");
+    db.addPupil("B", "x", "1", QDate(2019, 1, 1), "Cours préparatoire");
+    db.close();
+    tivolan::testing::ScriptedDialogs dialogs;
+    FixedClock clock(QDate(2027, 6, 15));
+    dashboard::PromotionWindow window(dialogs, clock, db.folder(), [] {});
+    ASSERT_TRUE(window.load());
+    window.resize(window.sizeHint());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const char *name : {"elevespassage", "classespassage"}) {
+        SCOPED_TRACE(name);
+        auto *t = window.findChild<QTableWidget *>(name);
+        ASSERT_TRUE(t);
+        for (int c = 0; c < t->columnCount(); ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_GE(t->columnWidth(c), std::max(static_cast<const QAbstractItemView *>(t)->sizeHintForColumn(c), t->horizontalHeader()->sectionSizeHint(c)));
+            EXPECT_LE(t->columnViewportPosition(c) + t->columnWidth(c), t->viewport()->width());
+            EXPECT_GE(t->columnViewportPosition(c), 0);
+        }
+    }
 }

@@ -186,6 +186,11 @@ TEST(Matricule, TheWindowShowsTheRowsAndHandsTheDocumentWithItsRows)
     });
     window.reload();
     EXPECT_EQ(window.table()->model()->rowCount(), 3);
+    // The parents: a missing one leaves no stray separator.
+    const auto *model = window.table()->model();
+    EXPECT_EQ(model->index(0, 5).data().toString(), "Luc MARTIN");
+    EXPECT_EQ(model->index(1, 5).data().toString(), "Jean DURAND / Marie DURAND");
+    EXPECT_EQ(model->index(2, 5).data().toString(), "");
     EXPECT_EQ(window.findChild<QLabel *>("nombrematricule")->text(), "3 élève(s) au registre: 2 présent(s), 1 radié(s)");
     window.chooseYear(2026);
     EXPECT_EQ(window.table()->model()->rowCount(), 2);
