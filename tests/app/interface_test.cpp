@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -329,6 +330,62 @@ TEST_F(Interface, AReopenedWindowTakesTypedLettersInItsFirstField)
         saisie.findChild<QAction *>(QStringLiteral("retour"))->trigger();
         EXPECT_FALSE(saisie.isVisible());
     }
+}
+
+// A drop-down list is read by its caption, then its value, on every
+// platform (Qt's own on Linux gives its value for both).
+TEST_F(Interface, DropDownListsSayTheirCaptionThenTheirValue)
+{
+    nameDropDownListsByCaption(); // as at start-up
+    DbFixture fx;
+    fillSchool(fx);
+    ScriptedDialogs dialogs;
+    FixedClock clock{QDate(2026, 12, 15)};
+    Program program(dialogs, clock, fx.folder(), [] {});
+    program.start();
+    record::Saisie &saisie = program.recordWindow();
+    saisie.show();
+    QApplication::processEvents();
+    const struct {
+        const char *box, *name;
+    } boxes[] = {{"nomnation", "Nationalité"}, {"CodePOSTAL", "Ville : code postal"}, {"nomdelaclasse", "Classe"},
+                 {"DBCombo1", "Tarif des repas"}, {"DBCombo2", "Etude surveillée"}, {"DBCombo3", "Activité"}};
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.box);
+        auto *combo = saisie.findChild<QComboBox *>(QString::fromUtf8(b.box));
+        ASSERT_NE(combo, nullptr);
+        if (combo->isEditable())
+            combo->setEditText(QStringLiteral("VALEUR SAISIE"));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(combo);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::ComboBox);
+        EXPECT_TRUE(iface->text(QAccessible::Name).startsWith(QString::fromUtf8(b.name)))
+            << iface->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(iface->text(QAccessible::Value), combo->isEditable() ? combo->lineEdit()->text() : combo->currentText());
+        // Its list and its text field stay reachable below it.
+        ASSERT_EQ(iface->childCount(), combo->isEditable() ? 2 : 1);
+        EXPECT_EQ(iface->child(0)->object(), combo->view());
+        if (combo->isEditable()) {
+            EXPECT_EQ(iface->child(1)->object(), combo->lineEdit());
+            EXPECT_EQ(iface->indexOfChild(iface->child(1)), 1);
+        }
+    }
+
+    // Without a caption, a list still says its value; opened by the screen
+    // reader's action, it shows its choices.
+    QComboBox bare;
+    bare.addItems({QStringLiteral("Non inscrit(e)"), QStringLiteral("Groupe débutants")});
+    bare.setCurrentIndex(1);
+    bare.show();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&bare);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Groupe débutants"));
+    EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("Groupe débutants"));
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(bare.view()->isVisible());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_FALSE(bare.view()->isVisible());
 }
 
 TEST_F(Interface, AgendaDaysAreReachedByArrowsAndRead)
