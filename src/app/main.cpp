@@ -109,6 +109,7 @@ int main(int argc, char **argv)
     tivolan::app::useFrench(app);
     tivolan::app::followDesktopColourScheme(app);
     tivolan::app::pairFixedColours(app);
+    tivolan::app::makeRoomForTitles(app);
     tivolan::nameDropDownListsByCaption();
 
     tivolan::SystemClock clock;

@@ -7,6 +7,8 @@
 #include "app/desktop.h"
 #include "app/program.h"
 #include "common/accessibility.h"
+#include "common/qtdialogs.h"
+#include "documents/progress_window.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -19,9 +21,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -32,6 +37,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -386,6 +392,64 @@ TEST_F(Interface, DropDownListsSayTheirCaptionThenTheirValue)
     EXPECT_TRUE(bare.view()->isVisible());
     iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
     EXPECT_FALSE(bare.view()->isVisible());
+}
+
+// A dialog is at least as wide as its title drawn bold (as most title bars
+// draw it) with room for the title bar's icon and buttons: the window
+// manager never cuts a title.
+TEST_F(Interface, DialogsAreWideEnoughForTheirTitles)
+{
+    const auto titleNeeds = [](const QString &title) {
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(title.trimmed()) + 3 * metrics.height();
+    };
+    QMap<QString, int> widths; // title -> width of the dialog when shown
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&widths] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            widths[d->windowTitle()] = d->width();
+            d->reject();
+        }
+    });
+    watch.start(20);
+    QtDialogs dialogs;
+    // The longest titles of the program's boxes, over short texts.
+    for (const QString &title : {QStringLiteral("Allègement des fiches des élèves radiés"),
+                                 QStringLiteral("Registre de l'ancien logiciel"),
+                                 QStringLiteral("Absence de données - affichage impossible")}) {
+        SCOPED_TRACE(title.toStdString());
+        widths.clear();
+        dialogs.ask(title, QStringLiteral("Oui ?"), Buttons::YesNo, Icon::Question);
+        ASSERT_TRUE(widths.contains(title));
+        EXPECT_GE(widths[title], titleNeeds(title)) << "message box";
+        widths.clear();
+        dialogs.input(title, QStringLiteral("Année :"), QString());
+        ASSERT_TRUE(widths.contains(title));
+        EXPECT_GE(widths[title], titleNeeds(title)) << "input box";
+    }
+    watch.stop();
+    documents::ProgressWindow progress;
+    progress.showProgress();
+    EXPECT_GE(progress.width(), titleNeeds(progress.windowTitle()));
+    progress.hideProgress();
+
+    // Dialogs made elsewhere, once the program watches the windows shown
+    // (at start-up): one laid out by Qt, one by its own layout.
+    app::makeRoomForTitles(*qApp);
+    const QString title = QStringLiteral("Conseils pour les passages de classe des élèves");
+    QInputDialog chooser;
+    chooser.setWindowTitle(title);
+    chooser.setLabelText(QStringLiteral("Classe :"));
+    chooser.setComboBoxItems({QStringLiteral("CP"), QStringLiteral("CE1")});
+    chooser.show();
+    EXPECT_GE(chooser.width(), titleNeeds(title));
+    QDialog own;
+    own.setWindowTitle(title);
+    (new QVBoxLayout(&own))->addWidget(new QLabel(QStringLiteral("Rien à faire."), &own));
+    own.show();
+    EXPECT_GE(own.width(), titleNeeds(title));
 }
 
 TEST_F(Interface, AgendaDaysAreReachedByArrowsAndRead)
