@@ -135,8 +135,10 @@ void makeRoomForTitle(QWidget *window)
             if (QWidget *w = layout->itemAt(i)->widget()) {
                 const QMargins m = layout->contentsMargins() + window->contentsMargins();
                 const int room = wanted - m.left() - m.right();
-                if (w->minimumWidth() < room)
+                if (w->minimumWidth() < room) {
                     w->setMinimumWidth(room);
+                    layout->activate(); // the window takes the width now, not after it is on screen
+                }
                 return;
             }
         }
