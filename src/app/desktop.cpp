@@ -1,6 +1,9 @@
 #include "desktop.h"
+#include "common/fit.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -213,6 +216,30 @@ void followDesktopColourScheme(QApplication &app)
 void pairFixedColours(QApplication &app)
 {
     app.installEventFilter(new ColourPairing(&app));
+}
+
+namespace {
+
+class TitleRoom : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A message box sizes itself after this, in its own way (common/qtdialogs.cpp).
+        if (event->type() == QEvent::Show && watched->isWidgetType() && !qobject_cast<QMessageBox *>(watched)) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow() && (qobject_cast<QDialog *>(w) || w->windowModality() != Qt::NonModal))
+                makeRoomForTitle(w);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void makeRoomForTitles(QApplication &app)
+{
+    app.installEventFilter(new TitleRoom(&app));
 }
 
 } // namespace tivolan::app

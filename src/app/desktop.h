@@ -39,4 +39,8 @@ double contrastRatio(const QColor &a, const QColor &b);
 // light or dark on dark.
 void pairFixedColours(QApplication &app);
 
+// From now on, every dialog and every modal window shown is at least as wide
+// as its title needs (common/fit.h makeRoomForTitle), whoever made it.
+void makeRoomForTitles(QApplication &app);
+
 } // namespace tivolan::app

@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "desktop.h"
 #include "display.h"
+#include "common/accessibility.h"
 #include "common/platform.h"
 #include "common/qtdialogs.h"
 #include "common/version.h"
@@ -118,6 +119,8 @@ int main(int argc, char **argv)
     tivolan::app::useFrench(app);
     tivolan::app::followDesktopColourScheme(app);
     tivolan::app::pairFixedColours(app);
+    tivolan::app::makeRoomForTitles(app);
+    tivolan::nameDropDownListsByCaption();
 
     tivolan::SystemClock clock;
     tivolan::QtDialogs dialogs;

@@ -38,4 +38,10 @@ QChar accessKey(const QString &caption);
 // "key: caption, caption".
 QStringList duplicateAccessKeys(QWidget *window);
 
+// From now on, a drop-down list tells a screen reader its caption (its
+// accessible name) as its name and its current text as its value, on every
+// platform; one without a caption is still named by its value. Called once
+// at start-up, before any window is shown; later calls do nothing.
+void nameDropDownListsByCaption();
+
 } // namespace tivolan

@@ -1,8 +1,13 @@
 #include "fit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QScreen>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -98,5 +103,49 @@ bool textFits(const QWidget *w, const QString &text, const QFont &font)
 
 void setFittedText(QLabel *label, const QString &text) { setFitted(label, text); }
 void setFittedText(QAbstractButton *button, const QString &text) { setFitted(button, text); }
+
+int titleBarWidth(const QWidget *window)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The icon and the buttons (minimise, maximise, close) are squares about
+    // as high as the bar, which is a little higher than the text.
+    const int button = metrics.height() + 8;
+    return metrics.horizontalAdvance(window->windowTitle().trimmed()) + 4 * button + 24;
+}
+
+void makeRoomForTitle(QWidget *window)
+{
+    if (!window || window->windowTitle().trimmed().isEmpty())
+        return;
+    int wanted = titleBarWidth(window);
+    if (const QScreen *screen = window->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width() - 40);
+    if (window->maximumWidth() < wanted)
+        return;
+    QLayout *layout = window->layout();
+    if (layout && layout->sizeConstraint() != QLayout::SetDefaultConstraint && layout->sizeConstraint() != QLayout::SetNoConstraint) {
+        // The layout sets the window's limits (an input box): the room goes
+        // to a control that spans the window's width, the first one of a
+        // column of controls.
+        if (layout->sizeConstraint() == QLayout::SetFixedSize || !qobject_cast<QVBoxLayout *>(layout))
+            return;
+        for (int i = 0; i < layout->count(); ++i) {
+            if (QWidget *w = layout->itemAt(i)->widget()) {
+                const QMargins m = layout->contentsMargins() + window->contentsMargins();
+                const int room = wanted - m.left() - m.right();
+                if (w->minimumWidth() < room) {
+                    w->setMinimumWidth(room);
+                    layout->activate(); // the window takes the width now, not after it is on screen
+                }
+                return;
+            }
+        }
+        return;
+    }
+    if (window->minimumWidth() < wanted)
+        window->setMinimumWidth(wanted);
+}
 
 } // namespace tivolan

@@ -27,4 +27,14 @@ bool textFits(const QWidget *widget, const QString &text, const QFont &font);
 void setFittedText(QLabel *label, const QString &text);
 void setFittedText(QAbstractButton *button, const QString &text);
 
+// The width a window needs for its whole title in the title bar the window
+// manager draws: the title in a bold version of the title font (most title
+// bars are bold), with room for the window's icon and its three buttons.
+int titleBarWidth(const QWidget *window);
+
+// Widens a dialog that is narrower than its title (its minimum width, within
+// the screen), so that the window manager need not cut the title. A window
+// whose width is fixed narrower by its design is left as it is.
+void makeRoomForTitle(QWidget *window);
+
 } // namespace tivolan

@@ -1,10 +1,13 @@
 #include "qtdialogs.h"
+#include "fit.h"
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 
 namespace tivolan {
 
@@ -16,9 +19,51 @@ QString displayLineBreaks(const QString &raw)
     return out;
 }
 
+namespace {
+
+// Qt sizes a message box to its text when it is shown, and reckons its title
+// in the plain font with little room for the title bar's buttons: a long
+// title over a short question was cut by the window manager. The box is
+// widened to its title once Qt has sized it, before it reaches the screen.
+class MessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        widenToTitle(true);
+    }
+    bool event(QEvent *event) override
+    {
+        const bool done = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible())
+            widenToTitle(false); // Qt sized it again
+        return done;
+    }
+
+private:
+    void widenToTitle(bool centre)
+    {
+        int wanted = titleBarWidth(this);
+        if (const QScreen *s = screen())
+            wanted = std::min(wanted, s->availableGeometry().width() - 40);
+        if (width() >= wanted)
+            return;
+        const int grown = wanted - width();
+        const int height = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wanted) : this->height();
+        setFixedSize(wanted, height);
+        if (centre)
+            move(x() - grown / 2, y()); // still centred on its parent
+    }
+};
+
+} // namespace
+
 Answer QtDialogs::ask(const QString &title, const QString &text, Buttons buttons, Icon icon)
 {
-    QMessageBox box(QApplication::activeWindow());
+    MessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
     box.setText(displayLineBreaks(text));
     box.setTextFormat(Qt::PlainText);
@@ -75,6 +120,8 @@ std::optional<QString> QtDialogs::input(const QString &title, const QString &pro
     dialog.setTextValue(proposed);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("&Annuler"));
+    dialog.sizeHint(); // lays the box out
+    makeRoomForTitle(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -153,8 +153,7 @@ CriterionResult runCriterionList(CommandContext &ctx, int seliste, const Criteri
             fail(ctx);
             return result;
         }
-        ctx.progress.hideProgress();
-        ctx.sink.ShowDocument(*text);
+        showInPlaceOfProgress(ctx, *text);
         ctx.sink.setDocumentRowsMaker(rows);
         result.shown = true;
     } catch (const store::StoreError &) {

@@ -12,6 +12,10 @@
 #include "common/safe_file.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QWindow>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -162,6 +166,32 @@ void DocumentWindow::ShowDocument(const QString &text)
     show();
     raise();
     activateWindow();
+    activateWhenUnblocked_ = QApplication::activeModalWidget() != nullptr;
+    // The window is drawn before the command goes on and hides its progress
+    // window, so that no empty screen shows between the two. Only the window
+    // system's events are handled meanwhile, never the user's.
+    QDeadlineTimer deadline(1000);
+    while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        if (!(windowHandle() && windowHandle()->isExposed()))
+            QThread::msleep(5);
+    }
+    if (windowHandle() && windowHandle()->isExposed()) {
+        repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10); // sends the drawing to the window system
+    }
+}
+
+bool DocumentWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowUnblocked && activateWhenUnblocked_) {
+        activateWhenUnblocked_ = false;
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+    }
+    return QMainWindow::event(event);
 }
 
 void DocumentWindow::copyText()

@@ -65,6 +65,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void setRaw(const QString &text);
@@ -75,6 +76,9 @@ private:
     QString schoolName() const;
 
     Dialogs &dialogs_;
+    // Shown while a modal window (the progress window) had the keyboard:
+    // the window takes it when that one goes.
+    bool activateWhenUnblocked_ = false;
     QString folder_;
     Hooks hooks_;
     QString raw_;

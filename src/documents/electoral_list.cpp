@@ -254,8 +254,7 @@ bool runElectoralList(CommandContext &ctx)
     }
     // The whole text is composed before the hand-over, so the document
     // window never shows a half-built list.
-    ctx.progress.hideProgress();
-    ctx.sink.ShowDocument(*text);
+    showInPlaceOfProgress(ctx, *text);
     ctx.sink.setDocumentRowsMaker(rows);
     return true;
 }

@@ -109,8 +109,7 @@ bool runRegister(CommandContext &ctx, RegisterComposer compose, bool withAddress
         if (!pupils.isEmpty()) {
             const auto lookups = store::ReferenceLookups::loadShared(conn);
             const QString text = compose(pupils, ReferenceCodes(*lookups), frame, ctx.clock.today(), barOf(ctx));
-            ctx.progress.hideProgress();
-            ctx.sink.ShowDocument(text);
+            showInPlaceOfProgress(ctx, text);
             ctx.sink.setDocumentRowsMaker([pupils, lookups, withAddresses] {
                 return registerRows(pupils, ReferenceCodes(*lookups), withAddresses);
             });
@@ -260,10 +259,9 @@ bool runCanteenList(CommandContext &ctx, int seliste)
             const bool callList = seliste == kind::Appel;
             const QString text =
                 composeCanteenList(pupils, ReferenceCodes(*lookups), frame, ctx.clock.today(), callList, barOf(ctx));
-            ctx.progress.hideProgress();
+            showInPlaceOfProgress(ctx, text);
             if (ctx.hideDashboard)
                 ctx.hideDashboard();
-            ctx.sink.ShowDocument(text);
             ctx.sink.setDocumentRowsMaker([pupils, lookups, callList] {
                 return canteenRows(pupils, ReferenceCodes(*lookups), callList);
             });
@@ -297,8 +295,7 @@ bool runBirthYearList(CommandContext &ctx)
             const auto lookups = store::ReferenceLookups::loadShared(conn);
             const QString text =
                 composeBirthYearList(*year, pupils, ReferenceCodes(*lookups), frame, ctx.clock.today(), barOf(ctx));
-            ctx.progress.hideProgress();
-            ctx.sink.ShowDocument(text);
+            showInPlaceOfProgress(ctx, text);
             ctx.sink.setDocumentRowsMaker(
                 [pupils, lookups] { return birthYearRows(pupils, ReferenceCodes(*lookups)); });
             return true;

@@ -52,4 +52,13 @@ struct CommandContext {
     QString anneeScolaire;                  // the dashboard's school-year label
 };
 
+// Hands a composed document over in place of the progress window: the
+// document window is shown, and drawn, before the progress window goes, so
+// that no empty screen shows between the two.
+inline void showInPlaceOfProgress(CommandContext &ctx, const QString &text)
+{
+    ctx.sink.ShowDocument(text);
+    ctx.progress.hideProgress();
+}
+
 } // namespace tivolan::documents

@@ -7,20 +7,26 @@
 #include "app/desktop.h"
 #include "app/program.h"
 #include "common/accessibility.h"
+#include "common/qtdialogs.h"
+#include "documents/progress_window.h"
 #include "support/db_fixture.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -31,6 +37,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -329,6 +336,120 @@ TEST_F(Interface, AReopenedWindowTakesTypedLettersInItsFirstField)
         saisie.findChild<QAction *>(QStringLiteral("retour"))->trigger();
         EXPECT_FALSE(saisie.isVisible());
     }
+}
+
+// A drop-down list is read by its caption, then its value, on every
+// platform (Qt's own on Linux gives its value for both).
+TEST_F(Interface, DropDownListsSayTheirCaptionThenTheirValue)
+{
+    nameDropDownListsByCaption(); // as at start-up
+    DbFixture fx;
+    fillSchool(fx);
+    ScriptedDialogs dialogs;
+    FixedClock clock{QDate(2026, 12, 15)};
+    Program program(dialogs, clock, fx.folder(), [] {});
+    program.start();
+    record::Saisie &saisie = program.recordWindow();
+    saisie.show();
+    QApplication::processEvents();
+    const struct {
+        const char *box, *name;
+    } boxes[] = {{"nomnation", "Nationalité"}, {"CodePOSTAL", "Ville : code postal"}, {"nomdelaclasse", "Classe"},
+                 {"DBCombo1", "Tarif des repas"}, {"DBCombo2", "Etude surveillée"}, {"DBCombo3", "Activité"}};
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.box);
+        auto *combo = saisie.findChild<QComboBox *>(QString::fromUtf8(b.box));
+        ASSERT_NE(combo, nullptr);
+        if (combo->isEditable())
+            combo->setEditText(QStringLiteral("VALEUR SAISIE"));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(combo);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::ComboBox);
+        EXPECT_TRUE(iface->text(QAccessible::Name).startsWith(QString::fromUtf8(b.name)))
+            << iface->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(iface->text(QAccessible::Value), combo->isEditable() ? combo->lineEdit()->text() : combo->currentText());
+        // Its list and its text field stay reachable below it.
+        ASSERT_EQ(iface->childCount(), combo->isEditable() ? 2 : 1);
+        EXPECT_EQ(iface->child(0)->object(), combo->view());
+        if (combo->isEditable()) {
+            EXPECT_EQ(iface->child(1)->object(), combo->lineEdit());
+            EXPECT_EQ(iface->indexOfChild(iface->child(1)), 1);
+        }
+    }
+
+    // Without a caption, a list still says its value; opened by the screen
+    // reader's action, it shows its choices.
+    QComboBox bare;
+    bare.addItems({QStringLiteral("Non inscrit(e)"), QStringLiteral("Groupe débutants")});
+    bare.setCurrentIndex(1);
+    bare.show();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&bare);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Groupe débutants"));
+    EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("Groupe débutants"));
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(bare.view()->isVisible());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_FALSE(bare.view()->isVisible());
+}
+
+// A dialog is at least as wide as its title drawn bold (as most title bars
+// draw it) with room for the title bar's icon and buttons: the window
+// manager never cuts a title.
+TEST_F(Interface, DialogsAreWideEnoughForTheirTitles)
+{
+    const auto titleNeeds = [](const QString &title) {
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(title.trimmed()) + 3 * metrics.height();
+    };
+    QMap<QString, int> widths; // title -> width of the dialog when shown
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&widths] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            widths[d->windowTitle()] = d->width();
+            d->reject();
+        }
+    });
+    watch.start(20);
+    QtDialogs dialogs;
+    // The longest titles of the program's boxes, over short texts.
+    for (const QString &title : {QStringLiteral("Allègement des fiches des élèves radiés"),
+                                 QStringLiteral("Registre de l'ancien logiciel"),
+                                 QStringLiteral("Absence de données - affichage impossible")}) {
+        SCOPED_TRACE(title.toStdString());
+        widths.clear();
+        dialogs.ask(title, QStringLiteral("Oui ?"), Buttons::YesNo, Icon::Question);
+        ASSERT_TRUE(widths.contains(title));
+        EXPECT_GE(widths[title], titleNeeds(title)) << "message box";
+        widths.clear();
+        dialogs.input(title, QStringLiteral("Année :"), QString());
+        ASSERT_TRUE(widths.contains(title));
+        EXPECT_GE(widths[title], titleNeeds(title)) << "input box";
+    }
+    watch.stop();
+    documents::ProgressWindow progress;
+    progress.showProgress();
+    EXPECT_GE(progress.width(), titleNeeds(progress.windowTitle()));
+    progress.hideProgress();
+
+    // Dialogs made elsewhere, once the program watches the windows shown
+    // (at start-up): one laid out by Qt, one by its own layout.
+    app::makeRoomForTitles(*qApp);
+    const QString title = QStringLiteral("Conseils pour les passages de classe des élèves");
+    QInputDialog chooser;
+    chooser.setWindowTitle(title);
+    chooser.setLabelText(QStringLiteral("Classe :"));
+    chooser.setComboBoxItems({QStringLiteral("CP"), QStringLiteral("CE1")});
+    chooser.show();
+    EXPECT_GE(chooser.width(), titleNeeds(title));
+    QDialog own;
+    own.setWindowTitle(title);
+    (new QVBoxLayout(&own))->addWidget(new QLabel(QStringLiteral("Rien à faire."), &own));
+    own.show();
+    EXPECT_GE(own.width(), titleNeeds(title));
 }
 
 TEST_F(Interface, AgendaDaysAreReachedByArrowsAndRead)

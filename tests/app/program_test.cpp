@@ -12,7 +12,9 @@
 #include <QSqlTableModel>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -79,6 +81,49 @@ TEST_F(ProgramTest, AClassListHidesTheDashboardUntilTheUserGoesBack)
     program->dashboard().findChild<QAction *>("superdocs")->trigger();
     EXPECT_TRUE(program->documentWindow().isVisible());
     EXPECT_TRUE(documentText().contains("MARTIN"));
+}
+
+// Between the progress window and the document no empty screen shows: the
+// progress window goes only once the document window is on screen, drawn,
+// and then takes the keyboard.
+TEST_F(ProgramTest, TheProgressWindowStaysUntilTheDocumentIsDrawn)
+{
+    struct Watch : QObject {
+        QWidget *document = nullptr;
+        bool documentPainted = false, progressHid = false, drawnWhenProgressHid = false;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (o == document && e->type() == QEvent::Paint)
+                documentPainted = true;
+            if (o != document && e->type() == QEvent::Hide && !progressHid) {
+                progressHid = true;
+                drawnWhenProgressHid = document->isVisible() && document->windowHandle()
+                    && document->windowHandle()->isExposed() && documentPainted;
+            }
+            return false;
+        }
+    };
+    for (const char *command : {"alphabetotal", "criterion"}) {
+        SCOPED_TRACE(command);
+        program->documentWindow().hide();
+        program->dashboard().show();
+        Watch watch;
+        watch.document = &program->documentWindow();
+        watch.document->installEventFilter(&watch);
+        program->progressWindow().installEventFilter(&watch);
+        if (QString::fromLatin1(command) == QLatin1String("criterion")) {
+            dialogs.answer(Answer::Yes);
+            doubleClickCriterion(3); // a class list
+        } else {
+            program->dashboard().findChild<QAction *>(QString::fromLatin1(command))->trigger();
+        }
+        EXPECT_TRUE(watch.progressHid);
+        EXPECT_TRUE(watch.drawnWhenProgressHid);
+        EXPECT_FALSE(program->progressWindow().isVisible());
+        EXPECT_TRUE(documentText().contains(QStringLiteral("MARTIN")));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return program->documentWindow().isActiveWindow(); }, 2000));
+        program->progressWindow().removeEventFilter(&watch);
+    }
 }
 
 TEST_F(ProgramTest, AFruitlessSearchBringsTheDashboardBack)

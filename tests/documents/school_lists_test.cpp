@@ -171,7 +171,7 @@ TEST_F(SchoolLists, AlphabeticalRegisterListsEveryPupilWithQuestionMarksForAMiss
                                         "\r")
                        + totals(2, 2) + kDateLine + kContact);
 
-    EXPECT_EQ(timeline.events, (QStringList{"dashboard hidden", "progress shown", "progress hidden", "document"}));
+    EXPECT_EQ(timeline.events, (QStringList{"dashboard hidden", "progress shown", "document", "progress hidden"}));
     EXPECT_EQ(progress.values, (QList<double>{25, 50, 75, 100}));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -197,7 +197,7 @@ TEST_F(SchoolLists, AddressRegisterHasThreeLinesPerPupilAndUnknownAddresses)
                                         "         Adresse: 1 place Bellecour - 75001 - ???\n")
                        + kDashes + QStringLiteral("\n\r") + totals(2, 2) + kDateLine + kContact);
 
-    EXPECT_EQ(timeline.events, (QStringList{"dashboard hidden", "progress shown", "progress hidden", "document"}));
+    EXPECT_EQ(timeline.events, (QStringList{"dashboard hidden", "progress shown", "document", "progress hidden"}));
     EXPECT_EQ(progress.values, (QList<double>{25, 50, 75, 100}));
 }
 
@@ -249,7 +249,7 @@ TEST_F(SchoolLists, CanteenListLeavesOutTheNonEatersAndPupilsWithoutTariff)
                                                   "      2- DUPONT         Marie           04/03/2017   CM1A Demi-pension\n"),
                                    2, 0));
     // The dashboard stays visible while the pupils are read.
-    EXPECT_EQ(timeline.events, (QStringList{"progress shown", "progress hidden", "dashboard hidden", "document"}));
+    EXPECT_EQ(timeline.events, (QStringList{"progress shown", "document", "progress hidden", "dashboard hidden"}));
     EXPECT_EQ(progress.values, (QList<double>{50, 100}));
 }
 
@@ -335,7 +335,7 @@ TEST_F(SchoolLists, BirthYearListFromTheAnswerToTheDocument)
                                         "\r")
                        + totals(0, 1) + kDateLine + "\n\r" + kContact);
     // The dashboard stays visible throughout.
-    EXPECT_EQ(timeline.events, (QStringList{"progress shown", "progress hidden", "document"}));
+    EXPECT_EQ(timeline.events, (QStringList{"progress shown", "document", "progress hidden"}));
     EXPECT_EQ(progress.values, (QList<double>{100}));
 }
 
