@@ -2,6 +2,8 @@
 
 #include "common/dialogs.h"
 
+#include <algorithm>
+
 namespace tivolan::documents {
 
 namespace {
@@ -38,7 +40,9 @@ SchoolFrame entetecole(const std::optional<store::School> &school, const QString
         return f;
     const store::School &s = *school;
     const QString nom = orEmpty(s.nom);
-    f.entete = QLatin1Char(' ') + nom + Blanks(49 - nom.size()) + anneeScolaire + LF
+    // The school year starts in column 51; a name too long for that keeps
+    // one blank before it, never glued to its last word.
+    f.entete = QLatin1Char(' ') + nom + Blanks(std::max<qsizetype>(1, 49 - nom.size())) + anneeScolaire + LF
                + QLatin1Char(' ') + orEmpty(s.adresse) + LF
                + QLatin1Char(' ') + orEmpty(s.codePostal) + QStringLiteral(" - ") + orEmpty(s.commune) + LF
                + phoneLine(s) + CRLF + CRLF + CRLF;

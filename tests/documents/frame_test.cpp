@@ -51,8 +51,10 @@ TEST(Frame, FirstLinePlacesTheSchoolYearInColumn51WhenThereIsRoom)
     const QString longName(50, QLatin1Char('N'));
     const Case cases[] = {
         {QStringLiteral("Pasteur"), QStringLiteral(" Pasteur") + QString(42, QLatin1Char(' ')) + kYear},
-        {QString(49, QLatin1Char('N')), QLatin1Char(' ') + QString(49, QLatin1Char('N')) + kYear},
-        {longName, QLatin1Char(' ') + longName + kYear}, // no room: no filling blank
+        {QString(48, QLatin1Char('N')), QLatin1Char(' ') + QString(48, QLatin1Char('N')) + QLatin1Char(' ') + kYear},
+        // No room left: one blank all the same, the year never glued to the name.
+        {QString(49, QLatin1Char('N')), QLatin1Char(' ') + QString(49, QLatin1Char('N')) + QLatin1Char(' ') + kYear},
+        {longName, QLatin1Char(' ') + longName + QLatin1Char(' ') + kYear},
         {std::nullopt, QString(50, QLatin1Char(' ')) + kYear},
     };
     for (const Case &c : cases) {
