@@ -101,7 +101,14 @@ PromotionWindow::PromotionWindow(Dialogs &dialogs, const Clock &clock, QString f
     settings->addWidget(wholeLabel, 1, 2);
     settings->addWidget(wholeClass_, 1, 3);
     settings->addWidget(apply, 1, 4);
-    settings->setColumnStretch(5, 1);
+    // Long class names shorten the lists rather than widen the window past
+    // a small screen; given room, the lists take it.
+    for (QComboBox *list : {year_, classFilter_, wholeClass_}) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(12);
+    }
+    settings->setColumnStretch(1, 1);
+    settings->setColumnStretch(3, 1);
     layout->addLayout(settings);
 
     auto *tables = tables_ = new QHBoxLayout;

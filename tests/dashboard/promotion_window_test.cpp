@@ -131,3 +131,23 @@ TEST(PromotionWindow, AsksForTheWidthThatShowsEveryColumnWhole)
         }
     }
 }
+
+// On a 1024-pixel screen the whole window fits, its buttons included, even
+// with class names as long as the register allows: the tables scroll, the
+// lists shorten.
+TEST(PromotionWindow, FitsA1024PixelScreen)
+{
+    tivolan::testing::DbFixture db;
+    db.create();
+    const QString longName(QStringLiteral("CLASSE A DOUBLE NIVEAU CE1-CE2 DE MADAME"));
+    ASSERT_EQ(longName.size(), 40);
+    db.addClass("A", longName, "CE12");
+    db.addClass("B", "CM1-CM2", "CM");
+    db.addPupil("D'ALMEIDA-FERREIRA DE OLIVEIRA", "Anaïs Éléonore Marie-Thé", "2", QDate(2019, 1, 1), longName);
+    db.close();
+    tivolan::testing::ScriptedDialogs dialogs;
+    FixedClock clock(QDate(2027, 6, 15));
+    dashboard::PromotionWindow window(dialogs, clock, db.folder(), [] {});
+    ASSERT_TRUE(window.load());
+    EXPECT_LE(window.minimumSizeHint().width(), 1000);
+}
