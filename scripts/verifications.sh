@@ -52,7 +52,7 @@ cp -n "$TIVOLAN_SOURCES"/tests/formats/data/jet/*.mdb "$TIVOLAN_SOURCES"/tests/f
    -artifact_prefix="$trouves/" "$corpus" 2>&1 | { grep -v "^mdb_\|^Unable\|^Warning\|^Error" || true; } | tail -n 12)
 for fichier in "$trouves"/crash-*; do
   [ -f "$fichier" ] || continue
-  rapport="$("$FUZZ_BUILD/fuzz/fuzz_access" "$fichier" 2>&1 | grep "^SUMMARY" || true)"
+  rapport="$(timeout 60 "$FUZZ_BUILD/fuzz/fuzz_access" "$fichier" 2>&1 | grep "^SUMMARY" || true)"
   if printf '%s' "$rapport" | grep -q "/src/\|tivolan::"; then
     echo "Faute dans la lecture Access du programme : $fichier" >&2
     echo "$rapport" >&2
