@@ -30,25 +30,10 @@ QString day(const QDate &d)
     return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
-// A stored date: the usual AAAA-MM-JJ read from the engine's bytes at once,
-// anything else as every reader reads it.
+// A stored date, read from the engine's bytes.
 QDate dateOf(const store::Statement &s, int column)
 {
-    if (s.isNull(column))
-        return {};
-    const std::string_view b = s.bytes(column);
-    const auto digit = [&b](size_t i) { return b[i] >= '0' && b[i] <= '9'; };
-    if (b.size() >= 10 && b[4] == '-' && b[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5)
-        && digit(6) && digit(8) && digit(9)) {
-        const auto number = [&b](size_t at, size_t n) {
-            int v = 0;
-            for (size_t i = at; i < at + n; ++i)
-                v = v * 10 + (b[i] - '0');
-            return v;
-        };
-        return QDate(number(0, 4), number(5, 2), number(8, 2));
-    }
-    return store::dateFromStored(QVariant(s.text(column)));
+    return s.isNull(column) ? QDate() : store::dateOfBytes(s.bytes(column));
 }
 
 QString schoolYearLabel(int first) { return QStringLiteral("Année scolaire %1 - %2").arg(first).arg(first + 1); }

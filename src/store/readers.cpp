@@ -61,23 +61,6 @@ QString selectOf(const QList<int> &positions)
 // Dates are stored as ISO text; anything after the day is passed over.
 QDate dateOfText(const QString &stored) { return QDate::fromString(stored.left(10), Qt::ISODate); }
 
-// The same from the engine's bytes: the usual AAAA-MM-JJ read at once,
-// anything else as above.
-QDate dateOfBytes(std::string_view b)
-{
-    const auto digit = [&b](size_t i) { return b[i] >= '0' && b[i] <= '9'; };
-    if (b.size() >= 10 && b[4] == '-' && b[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5)
-        && digit(6) && digit(8) && digit(9)) {
-        const auto number = [&b](size_t at, size_t n) {
-            int v = 0;
-            for (size_t i = at; i < at + n; ++i)
-                v = v * 10 + (b[i] - '0');
-            return v;
-        };
-        return QDate(number(0, 4), number(5, 2), number(8, 2));
-    }
-    return dateOfText(QString::fromUtf8(b.data(), qsizetype(b.size())));
-}
 
 // Values of a row of Elèves that are kept apart, one after the other: each
 // is its length plus one (0 when the value is missing) written 7 bits to a
@@ -321,6 +304,22 @@ QList<Pupil> PupilRows::toList() const
 QDate dateFromStored(const QVariant &v)
 {
     return v.isNull() ? QDate() : dateOfText(v.toString());
+}
+
+QDate dateOfBytes(std::string_view b)
+{
+    const auto digit = [&b](size_t i) { return b[i] >= '0' && b[i] <= '9'; };
+    if (b.size() >= 10 && b[4] == '-' && b[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5)
+        && digit(6) && digit(8) && digit(9)) {
+        const auto number = [&b](size_t at, size_t n) {
+            int v = 0;
+            for (size_t i = at; i < at + n; ++i)
+                v = v * 10 + (b[i] - '0');
+            return v;
+        };
+        return QDate(number(0, 4), number(5, 2), number(8, 2));
+    }
+    return dateOfText(QString::fromUtf8(b.data(), qsizetype(b.size())));
 }
 
 QVariant dateToStored(const QDate &d)

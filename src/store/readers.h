@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 
 namespace tivolan::store {
 
@@ -98,6 +99,9 @@ Pupil pupilFromRecord(const QSqlRecord &r);
 
 // Dates are stored as ISO text.
 QDate dateFromStored(const QVariant &v);
+// The same from the engine's bytes: the usual AAAA-MM-JJ read at once,
+// anything else as dateFromStored.
+QDate dateOfBytes(std::string_view bytes);
 QVariant dateToStored(const QDate &d);
 
 // A date typed as JJ/MM/AAAA (one-digit day or month, "." or "-" between
